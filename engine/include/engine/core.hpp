@@ -1,0 +1,115 @@
+// Core helpers shared by every part of the engine and the system: the contract assertion,
+// results that carry an error message, number and position texts, string helpers and the
+// seedable random generator. Everything here is free of global state.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <variant>
+#include <vector>
+
+namespace engine {
+
+// A broken contract between our own modules: prints the failed condition and aborts.
+[[noreturn]] void contract_failed(const char* condition, const char* file, int line);
+
+#define ENGINE_ASSERT(condition) \
+  ((condition) ? static_cast<void>(0) : ::engine::contract_failed(#condition, __FILE__, __LINE__))
+
+// The result of an operation that can fail on bad input: a value, or a message for the user.
+template <class T>
+class Result {
+ public:
+  Result(T value) : state_(std::move(value)) {}  // NOLINT(google-explicit-constructor)
+  static Result failure(std::string message) { return Result(Error{std::move(message)}); }
+
+  [[nodiscard]] bool ok() const { return state_.index() == 0; }
+  explicit operator bool() const { return ok(); }
+  [[nodiscard]] const T& value() const& {
+    ENGINE_ASSERT(ok());
+    return std::get<0>(state_);
+  }
+  [[nodiscard]] T& value() & {
+    ENGINE_ASSERT(ok());
+    return std::get<0>(state_);
+  }
+  [[nodiscard]] T&& value() && {
+    ENGINE_ASSERT(ok());
+    return std::get<0>(std::move(state_));
+  }
+  const T* operator->() const { return &value(); }
+  T* operator->() { return &value(); }
+  const T& operator*() const& { return value(); }
+  T& operator*() & { return value(); }
+  // The message of a failed result; empty for a success.
+  [[nodiscard]] const std::string& error() const {
+    static const std::string none;
+    return ok() ? none : std::get<1>(state_).message;
+  }
+
+ private:
+  struct Error {
+    std::string message;
+  };
+  explicit Result(Error e) : state_(std::move(e)) {}
+  std::variant<T, Error> state_;
+};
+
+// Success or a message, for operations without a value.
+struct Status {
+  std::string error;  // empty on success
+  [[nodiscard]] bool ok() const { return error.empty(); }
+  explicit operator bool() const { return ok(); }
+  static Status success() { return {}; }
+  static Status failure(std::string message) { return {std::move(message)}; }
+};
+
+// Numbers as text: shortest form with up to 14 significant digits ("%.14g"), integers
+// without a decimal point, "inf", "-inf" and "nan".
+[[nodiscard]] std::string num_to_string(double value);
+
+// Text to number: optional surrounding whitespace, a sign, decimals with fraction and
+// exponent, or hexadecimal "0x..."; anything else gives nothing.
+[[nodiscard]] std::optional<double> to_number(std::string_view text);
+
+// Whole-number reading of to_number: nothing unless the text is a whole number in range.
+[[nodiscard]] std::optional<long long> to_integer(std::string_view text);
+
+// String helpers. split keeps empty pieces; split_nonempty drops them.
+[[nodiscard]] std::vector<std::string> split(std::string_view text, char separator);
+[[nodiscard]] std::vector<std::string> split_nonempty(std::string_view text, char separator);
+[[nodiscard]] std::string trim(std::string_view text);
+[[nodiscard]] std::string to_lower(std::string_view text);  // ASCII only
+[[nodiscard]] bool contains_text(std::string_view haystack, std::string_view needle);
+[[nodiscard]] bool starts_with(std::string_view text, std::string_view prefix);
+[[nodiscard]] bool ends_with(std::string_view text, std::string_view suffix);
+[[nodiscard]] std::string join(const std::vector<std::string>& pieces, std::string_view separator);
+// Replaces every occurrence of `from` (non-empty) by `to`.
+[[nodiscard]] std::string replace_all(std::string_view text, std::string_view from,
+                                      std::string_view to);
+
+// The engine's random generator: a fixed algorithm (xoshiro256** seeded through splitmix64),
+// so a seed gives the same sequence on every machine.
+class Random {
+ public:
+  explicit Random(std::uint64_t seed = 0) { reseed(seed); }
+  void reseed(std::uint64_t seed);
+  [[nodiscard]] std::uint64_t next_u64();
+  // A whole number in [low, high], both included; low <= high.
+  [[nodiscard]] long long range(long long low, long long high);
+  // True with probability 1 in n (n >= 1; n == 1 is always true).
+  [[nodiscard]] bool one_in(long long n);
+  // A number in [0, 1).
+  [[nodiscard]] double uniform();
+
+ private:
+  std::uint64_t state_[4] = {};
+};
+
+// A seed taken from the clock, for production start-ups.
+[[nodiscard]] std::uint64_t clock_seed();
+
+}  // namespace engine

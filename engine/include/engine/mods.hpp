@@ -52,13 +52,13 @@ class ModManager {
   // The folder of a loaded mod; nothing when no such mod is loaded.
   [[nodiscard]] std::optional<std::filesystem::path> mod_path(const std::string& name) const;
   // The mod being loaded; nothing outside loading.
-  [[nodiscard]] const ModInfo* current_mod() const { return current_; }
+  [[nodiscard]] const ModInfo* current_mod() const { return current_ ? &*current_ : nullptr; }
   [[nodiscard]] const std::vector<ModInfo>& loaded() const { return loaded_; }
 
  private:
   void load_all(ScriptEnv& env, std::vector<ModInfo> mods);
   std::vector<ModInfo> loaded_;
-  const ModInfo* current_ = nullptr;
+  std::optional<ModInfo> current_;  // a copy: loaded_ may grow while a loader runs
   bool complete_ = false;
 };
 

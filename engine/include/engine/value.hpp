@@ -24,6 +24,8 @@ class Table {
   // The value under a key; nil when absent.
   [[nodiscard]] const Value& get(const Value& key) const;
   [[nodiscard]] const Value& get(const std::string& key) const;
+  // A text key written as a literal; without it get("x") could mean either overload above.
+  [[nodiscard]] const Value& get(const char* key) const { return get(std::string(key)); }
   [[nodiscard]] bool has(const Value& key) const;
   // Setting nil removes the key.
   void set(const Value& key, Value value);

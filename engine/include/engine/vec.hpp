@@ -30,7 +30,9 @@ struct Vec3 {
   [[nodiscard]] Vec3 normalized() const;  // the zero vector stays zero
   [[nodiscard]] Vec3 floored() const;
   [[nodiscard]] Vec3 rounded() const;  // halves away from zero
-  [[nodiscard]] NodePos node() const;  // the node that holds this point (rounded)
+  // The node that holds this point: each coordinate to the nearest whole number, halves up
+  // (floor(v + 0.5)), so -0.5 is in node 0 and 0.5 in node 1.
+  [[nodiscard]] NodePos node() const;
   static Vec3 of(const NodePos& p) { return {double(p.x), double(p.y), double(p.z)}; }
 };
 

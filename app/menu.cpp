@@ -1,0 +1,51 @@
+#include "app/menu.hpp"
+
+#include <unistd.h>
+
+#include <fstream>
+#include <iostream>
+#include <system_error>
+
+#include "app/menu_console.hpp"
+#include "app/play.hpp"
+#include "builtin/scripts.hpp"
+#include "engine/env.hpp"
+#include "games/quillanth/catalogue.hpp"
+
+namespace cli {
+
+int run_menu(const MenuOptions& options) {
+  std::ifstream script;
+  if (options.script) {
+    script.open(*options.script);
+    if (!script) {
+      std::cerr << "quillanth: cannot read the script " << options.script->string() << '\n';
+      return 1;
+    }
+  }
+
+  engine::App app(engine::AppConfig{
+      .root = options.root,
+      .data = options.data,
+      .seed = std::nullopt,
+      .scripts = builtin::scripts(),
+      .mods = quillanth::mods(),
+      .code_runner = {},
+  });
+  print_output_to(app, std::cout);
+  const std::filesystem::path conf = options.data / "quillanth.conf";
+  app.settings().set_config_path(conf);
+  std::error_code ec;
+  if (std::filesystem::exists(conf, ec) && !app.settings().read_file(conf)) {
+    std::cout << std::flush;
+    std::cerr << "quillanth: cannot read " << conf.string() << "; the menu starts without it\n";
+  }
+
+  MenuConsoleOptions console;
+  // A person at a terminal sees what they typed; scripted runs echo it into the transcript.
+  console.echo_input = options.script.has_value() || isatty(STDIN_FILENO) == 0;
+  std::istream& in = options.script ? static_cast<std::istream&>(script) : std::cin;
+  return run_menu_console(app, in, std::cout, std::cerr, console);
+}
+
+}  // namespace cli

@@ -1,0 +1,131 @@
+#include "app/play.hpp"
+
+#include <istream>
+#include <ostream>
+
+#include "app/play_actions.hpp"
+#include "engine/core.hpp"
+#include "engine/log.hpp"
+
+namespace cli {
+
+PlaySession::PlaySession(engine::App& app, engine::ScriptEnv& game, std::ostream& out,
+                         PlayOptions options)
+    : app_(app), game_(game), out_(out), options_(std::move(options)) {}
+
+void PlaySession::say(std::string_view line) {
+  out_ << line << '\n' << std::flush;
+}
+
+void PlaySession::handle_line(std::string_view line) {
+  if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+  if (options_.echo_input) say(line.empty() ? ">" : "> " + std::string(line));
+  const std::string text = engine::trim(line);
+  if (text.empty()) return;
+  const std::string_view view = text;
+  if (view.front() == ':') {
+    console_action(view.substr(1));
+  } else if (view.front() == '/') {
+    // A command's parameter keeps its trailing blanks, so take it from the untrimmed line.
+    const std::string_view raw = line.substr(line.find('/'));
+    chat_command(raw.substr(1));
+  } else {
+    chat_message(view);
+  }
+  show_player_output();
+}
+
+engine::Player* PlaySession::player() const {
+  engine::Server* game_server = server();
+  return game_server == nullptr ? nullptr : game_server->player_by_name(options_.player_name);
+}
+
+bool PlaySession::join_player() {
+  engine::Server* game_server = server();
+  if (game_server == nullptr) return true;
+  auto joined = game_server->join(options_.player_name);
+  if (!joined) {
+    say("cannot join: " + joined.error());
+    return false;
+  }
+  show_player_output();
+  return true;
+}
+
+void PlaySession::leave_player() {
+  if (player() == nullptr) return;
+  show_player_output();
+  (void)server()->leave(options_.player_name);
+}
+
+void PlaySession::show_player_output() {
+  const engine::Player* current = player();
+  if (current == nullptr) return;
+  if (current != seen_player_) {
+    seen_player_ = current;
+    chat_seen_ = 0;
+    forms_seen_ = 0;
+  }
+  const auto& chat = current->chat_lines();
+  for (; chat_seen_ < chat.size(); ++chat_seen_) say(chat[chat_seen_]);
+  const auto& forms = current->shown_forms();
+  for (; forms_seen_ < forms.size(); ++forms_seen_) {
+    const auto& form = forms[forms_seen_];
+    std::string where = form.node ? " of the node at " + engine::pos_text(*form.node) : "";
+    say("form \"" + form.name + "\"" + where + " shown: " + form.form);
+  }
+}
+
+void PlaySession::console_action(std::string_view text) {
+  const auto space = text.find_first_of(" \t");
+  const std::string_view name = text.substr(0, space);
+  const std::string args = space == std::string_view::npos ? "" : engine::trim(text.substr(space));
+  const PlayAction* action = find_play_action(name);
+  if (action == nullptr) {
+    say("unknown console action \":" + std::string(name) + "\"; :help lists them");
+    return;
+  }
+  action->run(*this, args);
+}
+
+// Chat goes to the game server's dispatcher as the player's own line.
+void PlaySession::chat_command(std::string_view text) {
+  if (player() == nullptr) {
+    const std::string_view name = text.substr(0, text.find_first_of(" \t"));
+    say("chat commands are not available yet (/" + std::string(name) + ")");
+    return;
+  }
+  server()->receive_chat(options_.player_name, "/" + std::string(text));
+}
+
+void PlaySession::chat_message(std::string_view text) {
+  if (player() == nullptr) {
+    say("chat is not available yet");
+    return;
+  }
+  server()->receive_chat(options_.player_name, std::string(text));
+}
+
+int run_play_console(engine::App& app, engine::ScriptEnv& game, std::istream& in, std::ostream& out,
+                     const PlayOptions& options) {
+  PlaySession session(app, game, out, options);
+  session.say("playing " + options.world + " as " + options.player_name +
+              "; :help lists the console actions");
+  if (!session.join_player()) return 1;
+  std::string line;
+  while (session.running() && std::getline(in, line)) session.handle_line(line);
+  session.leave_player();
+  return 0;
+}
+
+std::string format_log_line(const engine::LogLine& line) {
+  if (line.level == engine::LogLevel::none) return line.text;
+  return "[" + std::string(engine::level_name(line.level)) + "] " + line.text;
+}
+
+void print_output_to(engine::App& app, std::ostream& out) {
+  app.set_output([&out](const engine::LogLine& line) { out << format_log_line(line) << '\n'; },
+                 [&out](const std::string& line) { out << line << '\n'; });
+}
+
+}  // namespace cli

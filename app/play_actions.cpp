@@ -1,0 +1,358 @@
+#include "app/play_actions.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/form.hpp"
+#include "engine/items.hpp"
+#include "engine/map.hpp"
+#include "engine/server.hpp"
+#include "engine/settings.hpp"
+
+namespace cli {
+namespace {
+
+void action_help(PlaySession& session, std::string_view /*args*/) {
+  const auto actions = play_actions();
+  auto left_column = [](const PlayAction& action) {
+    std::string text = ":" + std::string(action.name);
+    if (!action.params.empty()) text += " " + std::string(action.params);
+    return text;
+  };
+  std::size_t width = 0;
+  for (const auto& action : actions) width = std::max(width, left_column(action).size());
+  session.say("console actions:");
+  for (const auto& action : actions) {
+    std::string line = "  " + left_column(action);
+    line.resize(2 + width + 2, ' ');
+    line += action.help;
+    session.say(line);
+  }
+}
+
+void action_quit(PlaySession& session, std::string_view /*args*/) {
+  session.leave_player();
+  session.stop();
+}
+
+// The longest single server step :step takes; longer spans are cut into steps of this size.
+constexpr double max_console_step = 0.1;
+
+std::vector<std::string> words_of(std::string_view args) {
+  return engine::split_nonempty(engine::replace_all(args, "\t", " "), ' ');
+}
+
+// The connected player, or nullptr after saying why there is none.
+engine::Player* need_player(PlaySession& session) {
+  engine::Player* player = session.player();
+  if (player == nullptr) session.say("no player in the game");
+  return player;
+}
+
+// "X Y Z" or "X,Y,Z".
+std::optional<engine::Vec3> parse_vec(std::string_view args) {
+  auto parts = words_of(args);
+  if (parts.size() == 1) parts = engine::split(parts[0], ',');
+  if (parts.size() != 3) return std::nullopt;
+  engine::Vec3 v;
+  double* fields[] = {&v.x, &v.y, &v.z};
+  for (std::size_t i = 0; i < 3; ++i) {
+    auto n = engine::to_number(parts[i]);
+    if (!n || !std::isfinite(*n)) return std::nullopt;
+    *fields[i] = *n;
+  }
+  return v;
+}
+
+std::optional<engine::NodePos> parse_node_pos(std::string_view args) {
+  auto v = parse_vec(args);
+  if (!v || v->x != std::floor(v->x) || v->y != std::floor(v->y) || v->z != std::floor(v->z) ||
+      std::abs(v->x) > 1e6 || std::abs(v->y) > 1e6 || std::abs(v->z) > 1e6) {
+    return std::nullopt;
+  }
+  return engine::NodePos{int(v->x), int(v->y), int(v->z)};
+}
+
+void action_step(PlaySession& session, std::string_view args) {
+  engine::Server* server = session.server();
+  if (server == nullptr) return session.say("no game server");
+  double seconds = 1;
+  if (!args.empty()) {
+    auto n = engine::to_number(args);
+    if (!n || !std::isfinite(*n) || *n <= 0 || *n > 86400) {
+      return session.say("usage: :step SECONDS (more than 0, at most 86400)");
+    }
+    seconds = *n;
+  }
+  for (double left = seconds; left > 1e-9; left -= max_console_step) {
+    server->step(std::min(left, max_console_step));
+  }
+  session.say("stepped " + engine::num_to_string(seconds) + " s; game time " +
+              engine::num_to_string(server->game_time()) + " s");
+}
+
+void action_pos(PlaySession& session, std::string_view args) {
+  engine::Player* player = need_player(session);
+  if (player == nullptr) return;
+  if (!args.empty()) {
+    auto to = parse_vec(args);
+    if (!to) return session.say("usage: :pos [X Y Z]");
+    player->set_pos(*to);
+  }
+  session.say("position " + engine::pos_text(player->pos()));
+}
+
+void action_look(PlaySession& session, std::string_view args) {
+  engine::Player* player = need_player(session);
+  if (player == nullptr) return;
+  if (!args.empty()) {
+    auto parts = words_of(args);
+    auto yaw = parts.size() == 2 ? engine::to_number(parts[0]) : std::nullopt;
+    auto pitch = parts.size() == 2 ? engine::to_number(parts[1]) : std::nullopt;
+    if (!yaw || !pitch) return session.say("usage: :look [YAW PITCH]");
+    player->set_look(*yaw, *pitch);
+  }
+  session.say("look yaw " + engine::num_to_string(player->look_yaw()) + " pitch " +
+              engine::num_to_string(player->look_pitch()) + " dir " +
+              engine::pos_text(player->look_dir().rounded()));
+}
+
+void action_sneak(PlaySession& session, std::string_view args) {
+  engine::Player* player = need_player(session);
+  if (player == nullptr) return;
+  if (args == "on") {
+    player->set_sneak(true);
+  } else if (args == "off") {
+    player->set_sneak(false);
+  } else if (args.empty()) {
+    player->set_sneak(!player->controls().sneak);
+  } else {
+    return session.say("usage: :sneak [on|off]");
+  }
+  session.say(std::string("sneak ") + (player->controls().sneak ? "on" : "off"));
+}
+
+void say_list(PlaySession& session, const engine::Inventory& inv, const std::string& list) {
+  std::string line = list + " (" + std::to_string(inv.size(list)) + "):";
+  bool any = false;
+  for (int i = 0; i < inv.size(list); ++i) {
+    const engine::ItemStack stack = inv.stack(list, i);
+    if (stack.empty()) continue;
+    line += " " + std::to_string(i) + "=" + stack.to_string();
+    any = true;
+  }
+  session.say(any ? line : line + " empty");
+}
+
+void action_inv(PlaySession& session, std::string_view args) {
+  engine::Player* player = need_player(session);
+  if (player == nullptr) return;
+  const engine::Inventory& inv = player->inventory();
+  if (!args.empty()) {
+    if (!inv.has_list(std::string(args)))
+      return session.say("no list \"" + std::string(args) + "\"");
+    return say_list(session, inv, std::string(args));
+  }
+  for (const auto& list : inv.list_names()) say_list(session, inv, list);
+  session.say("wielded " + std::to_string(player->wield_index()) + "=" +
+              player->wielded().to_string());
+}
+
+void action_node(PlaySession& session, std::string_view args) {
+  engine::Server* server = session.server();
+  if (server == nullptr) return session.say("no game server");
+  auto pos = parse_node_pos(args);
+  if (!pos) return session.say("usage: :node X Y Z");
+  const engine::Node node = server->map().get_node(*pos);
+  session.say("node " + engine::pos_text(*pos) + " " + node.name + " param1 " +
+              std::to_string(node.param1) + " param2 " + std::to_string(node.param2));
+}
+
+void action_meta(PlaySession& session, std::string_view args) {
+  engine::Server* server = session.server();
+  if (server == nullptr) return session.say("no game server");
+  auto pos = parse_node_pos(args);
+  if (!pos) return session.say("usage: :meta X Y Z");
+  engine::MetaHandle meta = server->map().meta(*pos);
+  const auto fields = meta.fields();
+  engine::Inventory* inv = meta.inventory();
+  const bool no_lists = inv == nullptr || inv->list_names().empty();
+  if (fields.empty() && no_lists) return session.say("no metadata at " + engine::pos_text(*pos));
+  for (const auto& [key, value] : fields)
+    session.say(key + " = " + engine::escape_control_chars(value));
+  if (inv != nullptr) {
+    for (const auto& list : inv->list_names()) say_list(session, *inv, list);
+  }
+}
+
+void action_form(PlaySession& session, std::string_view /*args*/) {
+  engine::Player* player = need_player(session);
+  if (player == nullptr) return;
+  const auto& open = player->open_form();
+  if (!open) return session.say("no form open");
+  std::string where = open->node ? " of the node at " + engine::pos_text(*open->node) : "";
+  session.say("form \"" + open->name + "\"" + where + ":");
+  auto elements = engine::parse_form(open->form);
+  if (!elements) return session.say("  " + open->form);
+  for (const auto& element : *elements) {
+    std::vector<std::string> fields;
+    for (std::size_t i = 0; i < element.fields.size(); ++i) fields.push_back(element.field(i));
+    session.say("  " + element.name + ": " + engine::join(fields, " | "));
+  }
+}
+
+// "name=value" words; a value may not hold blanks.
+std::optional<engine::Fields> parse_fields(std::string_view args) {
+  engine::Fields fields;
+  for (const auto& word : words_of(args)) {
+    const auto eq = word.find('=');
+    if (eq == std::string::npos || eq == 0) return std::nullopt;
+    fields.set(word.substr(0, eq), word.substr(eq + 1));
+  }
+  return fields;
+}
+
+void action_submit(PlaySession& session, std::string_view args) {
+  engine::Player* player = need_player(session);
+  if (player == nullptr) return;
+  auto fields = parse_fields(args);
+  if (!fields) return session.say("usage: :submit NAME=VALUE ...");
+  const auto& open = player->open_form();
+  bool taken = false;
+  if (open && open->node) {
+    taken = session.server()->submit_node_form(*player, *open->node, *fields);
+  } else {
+    taken = session.server()->submit_form(*player, open ? open->name : "", *fields);
+  }
+  if (!taken) session.say("submission dropped");
+}
+
+void action_close(PlaySession& session, std::string_view args) {
+  engine::Player* player = need_player(session);
+  if (player == nullptr) return;
+  auto fields = parse_fields(args);
+  if (!fields) return session.say("usage: :close [NAME=VALUE ...]");
+  if (!player->open_form()) return session.say("no form open");
+  session.server()->close_form(*player, *fields);
+}
+
+// "[LOCATION/]LIST:INDEX"; the location defaults to the player's own inventory.
+std::optional<engine::InventorySlot> parse_slot(const std::string& text) {
+  engine::InventorySlot slot{"current_player", "", 0};
+  std::string rest = text;
+  if (const auto slash = rest.rfind('/'); slash != std::string::npos) {
+    slot.location = rest.substr(0, slash);
+    rest = rest.substr(slash + 1);
+  }
+  const auto colon = rest.rfind(':');
+  if (colon == std::string::npos || colon == 0) return std::nullopt;
+  auto index = engine::to_integer(rest.substr(colon + 1));
+  if (!index || *index < 0 || *index > 65535) return std::nullopt;
+  slot.list = rest.substr(0, colon);
+  slot.index = static_cast<int>(*index);
+  return slot;
+}
+
+void action_move(PlaySession& session, std::string_view args) {
+  engine::Player* player = need_player(session);
+  if (player == nullptr) return;
+  const auto parts = words_of(args);
+  const std::string usage = "usage: :move [LOCATION/]LIST:INDEX [LOCATION/]LIST:INDEX [COUNT]";
+  if (parts.size() != 2 && parts.size() != 3) return session.say(usage);
+  auto from = parse_slot(parts[0]);
+  auto to = parse_slot(parts[1]);
+  if (!from || !to) return session.say(usage);
+  int count = 0;
+  if (parts.size() == 3) {
+    auto n = engine::to_integer(parts[2]);
+    if (!n || *n < -65535 || *n > 65535) return session.say(usage);
+    count = static_cast<int>(*n);
+  } else {
+    count = player->inventory().stack(from->list, from->index).count();
+    if (from->location != "current_player") count = engine::ItemStack::max_count;
+  }
+  const int moved = session.server()->inventory_move(*player, *from, *to, count);
+  session.say("moved " + std::to_string(moved));
+}
+
+void action_die(PlaySession& session, std::string_view /*args*/) {
+  engine::Player* player = need_player(session);
+  if (player == nullptr) return;
+  if (!session.server()->settings().get_bool_or("enable_damage", false)) {
+    return session.say("damage is disabled (enable_damage)");
+  }
+  player->set_hp(0);
+}
+
+void action_respawn(PlaySession& session, std::string_view /*args*/) {
+  engine::Player* player = need_player(session);
+  if (player == nullptr) return;
+  if (!player->is_dead()) return session.say("you are not dead");
+  session.server()->respawn(*player);
+  session.say("respawned at " + engine::pos_text(player->pos()));
+}
+
+constexpr std::array actions{
+    PlayAction{
+        .name = "help", .params = "", .help = "list the console actions", .run = action_help},
+    PlayAction{.name = "step",
+               .params = "[SECONDS]",
+               .help = "let game time pass (default 1 s)",
+               .run = action_step},
+    PlayAction{
+        .name = "pos", .params = "[X Y Z]", .help = "show or set your position", .run = action_pos},
+    PlayAction{.name = "look",
+               .params = "[YAW PITCH]",
+               .help = "show or set where you look (degrees)",
+               .run = action_look},
+    PlayAction{.name = "sneak",
+               .params = "[on|off]",
+               .help = "hold or release sneak",
+               .run = action_sneak},
+    PlayAction{
+        .name = "inv", .params = "[LIST]", .help = "show your inventory lists", .run = action_inv},
+    PlayAction{.name = "node",
+               .params = "X Y Z",
+               .help = "show the node at a position",
+               .run = action_node},
+    PlayAction{.name = "meta",
+               .params = "X Y Z",
+               .help = "show a node's metadata and lists",
+               .run = action_meta},
+    PlayAction{.name = "form", .params = "", .help = "show the open form", .run = action_form},
+    PlayAction{.name = "submit",
+               .params = "[NAME=VALUE ...]",
+               .help = "submit fields of the open form (or the inventory form)",
+               .run = action_submit},
+    PlayAction{.name = "close",
+               .params = "[NAME=VALUE ...]",
+               .help = "close the open form",
+               .run = action_close},
+    PlayAction{.name = "move",
+               .params = "FROM TO [COUNT]",
+               .help = "move items: [LOCATION/]LIST:INDEX, index from 0",
+               .run = action_move},
+    PlayAction{.name = "die", .params = "", .help = "drop to 0 hit points", .run = action_die},
+    PlayAction{
+        .name = "respawn", .params = "", .help = "come back after dying", .run = action_respawn},
+    PlayAction{.name = "quit", .params = "", .help = "leave the game", .run = action_quit},
+};
+
+}  // namespace
+
+std::span<const PlayAction> play_actions() {
+  return actions;
+}
+
+const PlayAction* find_play_action(std::string_view name) {
+  for (const auto& action : actions) {
+    if (action.name == name) return &action;
+  }
+  return nullptr;
+}
+
+}  // namespace cli

@@ -1,0 +1,319 @@
+// The voxel map: nodes stored in 16x16x16 blocks of content ids with param1 and param2, node
+// metadata and inventories, node timers as data, searches and the protection check.
+//
+// Guarantees:
+// - A block is loaded or not. Any position in a block that is not loaded reads as "ignore"
+//   with params 0, and writes there (nodes, metadata, timers) do nothing.
+// - Blocks are never dropped: an unloaded block keeps its nodes, metadata and timers, and
+//   loading it again brings them back; a block loaded for the first time is made by the
+//   generator (by default all air).
+// - Every visible order is fixed: blocks by (z, y, x) of their block position, nodes inside a
+//   block by (z, y, x); nearest_node by shells, within a shell by (y, x, z).
+// - set_node runs the old node's destructed hook, replaces the node, drops its metadata,
+//   inventories and timer, then runs the new node's constructed hook. swap_node runs no hook
+//   and keeps metadata, inventories and timer. Hooks may change any other node: the map looks
+//   its blocks up again after every hook.
+// - Content ids whose name is not a registered node stay as they are and read back with
+//   their name.
+// - Handles (MetaHandle, TimerHandle) hold a position, not a pointer: each call looks the
+//   position up again, so they stay safe across node changes and unloading.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/core.hpp"
+#include "engine/items.hpp"
+#include "engine/registry.hpp"
+#include "engine/vec.hpp"
+
+namespace engine {
+
+class Log;
+
+inline constexpr int block_size = 16;
+inline constexpr int block_volume = block_size * block_size * block_size;
+
+// A key for a position: bijective for coordinates in [-1048576, 1048575] (so for every
+// world position), and ordered like (z, y, x).
+[[nodiscard]] std::int64_t pos_key(const NodePos& pos);
+[[nodiscard]] NodePos pos_from_key(std::int64_t key);
+
+// The block that holds a node position, and the smallest node position of a block.
+[[nodiscard]] NodePos block_pos_of(const NodePos& pos);
+[[nodiscard]] NodePos block_min_of(const NodePos& block_pos);
+
+// The metadata of one node: text fields and an inventory. Also the type of a snapshot (a
+// plain copy) handed to after-dug hooks.
+class NodeMeta {
+ public:
+  // registry must outlive the metadata (its inventory reads stack limits there).
+  explicit NodeMeta(const Registry* registry) : inventory_(registry) {}
+
+  // "" for a missing key.
+  [[nodiscard]] std::string text(const std::string& key) const;
+  // Setting "" removes the key.
+  void set_text(const std::string& key, std::string value);
+  // The field read as a whole number (a decimal text is cut toward zero); 0 when missing or
+  // not a number.
+  [[nodiscard]] long long integer(const std::string& key) const;
+  void set_integer(const std::string& key, long long value);
+  // The field read as a number: "inf" and "-inf" read as infinities; 0 when missing or not a
+  // number.
+  [[nodiscard]] double number(const std::string& key) const;
+  void set_number(const std::string& key, double value);
+  [[nodiscard]] bool has(const std::string& key) const { return fields_.count(key) != 0; }
+  // All fields, by key.
+  [[nodiscard]] const std::map<std::string, std::string>& fields() const { return fields_; }
+
+  [[nodiscard]] const Inventory& inventory() const { return inventory_; }
+  [[nodiscard]] Inventory& inventory() { return inventory_; }
+
+  // No field and no inventory list.
+  [[nodiscard]] bool empty() const;
+
+ private:
+  std::map<std::string, std::string> fields_;
+  Inventory inventory_;
+};
+
+// A started node timer. A position has a timer only while it is started.
+struct NodeTimer {
+  double timeout = 0;
+  double elapsed = 0;
+  friend bool operator==(const NodeTimer&, const NodeTimer&) = default;
+};
+
+// One 16x16x16 block. Nodes are indexed by local (z, y, x): index = (z * 16 + y) * 16 + x.
+// Metadata and timers are keyed by that index, so they iterate in node order.
+struct Block {
+  std::array<ContentId, block_volume> content{};  // all air (id 0)
+  std::array<std::uint8_t, block_volume> param1{};
+  std::array<std::uint8_t, block_volume> param2{};
+  std::map<int, NodeMeta> meta;
+  std::map<int, NodeTimer> timers;
+
+  // The index of a node position inside its block (any position; only the low bits count).
+  [[nodiscard]] static int index_of(const NodePos& pos) {
+    return ((pos.z & 15) * block_size + (pos.y & 15)) * block_size + (pos.x & 15);
+  }
+  // The node position of an index inside the block at block_pos.
+  [[nodiscard]] static NodePos pos_of(const NodePos& block_pos, int index);
+};
+
+// What a generator writes into a block that is being made. Positions are node positions
+// inside that block; a position outside it is a broken contract. No hook runs.
+class BlockWriter {
+ public:
+  BlockWriter(Registry& registry, Block& block, const NodePos& block_pos)
+      : registry_(registry), block_(block), min_(block_min_of(block_pos)) {}
+
+  [[nodiscard]] NodePos min() const { return min_; }
+  [[nodiscard]] NodePos max() const {
+    return min_ + NodePos{block_size - 1, block_size - 1, block_size - 1};
+  }
+  // The name goes through aliases.
+  void set_node(const NodePos& pos, const Node& node);
+  void set_content(const NodePos& pos, ContentId id, std::uint8_t param1 = 0,
+                   std::uint8_t param2 = 0);
+  [[nodiscard]] Node get_node(const NodePos& pos) const;
+  // The content id of a node name (through aliases), to write many nodes quickly.
+  [[nodiscard]] ContentId content_id(const std::string& name);
+
+ private:
+  [[nodiscard]] int index(const NodePos& pos) const;
+  Registry& registry_;
+  Block& block_;
+  NodePos min_;
+};
+
+// Makes a block that never existed; the block starts as all air.
+using MapGenerator = std::function<void(const NodePos& block_min, BlockWriter& writer)>;
+using BlockLoadCallback = std::function<void(const NodePos& block_pos, double seconds_stored)>;
+using BlockUnloadCallback = std::function<void(const NodePos& block_pos)>;
+// Called for a timer that ran out, with its full elapsed time; true restarts it.
+using TimerFire = std::function<bool(const NodePos& pos, double elapsed)>;
+using ProtectionRule = std::function<bool(const NodePos& pos, const std::string& name)>;
+
+// What swap_node does with param1.
+enum class SwapParam1 { keep, replace };
+
+struct ProtectionViolation {
+  NodePos pos;
+  std::string name;
+  friend bool operator==(const ProtectionViolation&, const ProtectionViolation&) = default;
+};
+
+class Map;
+
+// The metadata of one position. Reads where the block is not loaded give the empty values;
+// writes there do nothing. Metadata is created on the first write.
+class MetaHandle {
+ public:
+  MetaHandle(Map& map, const NodePos& pos) : map_(&map), pos_(pos) {}
+  [[nodiscard]] NodePos pos() const { return pos_; }
+
+  [[nodiscard]] std::string text(const std::string& key) const;
+  void set_text(const std::string& key, std::string value);  // "" removes the key
+  [[nodiscard]] long long integer(const std::string& key) const;
+  void set_integer(const std::string& key, long long value);
+  [[nodiscard]] double number(const std::string& key) const;
+  void set_number(const std::string& key, double value);  // infinities are kept
+  [[nodiscard]] std::map<std::string, std::string> fields() const;
+  // A copy of the fields and inventory lists.
+  [[nodiscard]] NodeMeta snapshot() const;
+  // Replaces the fields and inventory lists with those of a snapshot.
+  void restore(const NodeMeta& snapshot);
+  // The node's inventory (lists are made by set_size); nullptr where the block is not
+  // loaded. The pointer stays valid until set_node replaces the node or the map goes.
+  [[nodiscard]] Inventory* inventory();
+
+ private:
+  Map* map_;
+  NodePos pos_;
+};
+
+// The timer of one position. Reads where the block is not loaded give a stopped timer;
+// writes there do nothing.
+class TimerHandle {
+ public:
+  TimerHandle(Map& map, const NodePos& pos) : map_(&map), pos_(pos) {}
+  [[nodiscard]] NodePos pos() const { return pos_; }
+
+  // Starts (or restarts) the timer with elapsed 0.
+  void start(double timeout) { set(timeout, 0); }
+  void set(double timeout, double elapsed);
+  void stop();
+  [[nodiscard]] bool is_started() const;
+  // 0 for a stopped timer.
+  [[nodiscard]] double timeout() const;
+  [[nodiscard]] double elapsed() const;
+
+ private:
+  Map* map_;
+  NodePos pos_;
+};
+
+class Map {
+ public:
+  // Both must outlive the map.
+  Map(Registry& registry, Log& log);
+  Map(const Map&) = delete;
+  Map& operator=(const Map&) = delete;
+  ~Map();
+
+  [[nodiscard]] Registry& registry() { return registry_; }
+  [[nodiscard]] const Registry& registry() const { return registry_; }
+
+  // Nodes.
+  // "ignore" with params 0 where the block is not loaded.
+  [[nodiscard]] Node get_node(const NodePos& pos) const;
+  [[nodiscard]] ContentId get_content(const NodePos& pos) const;
+  // The name goes through aliases. False (nothing done) where the block is not loaded.
+  bool set_node(const NodePos& pos, const Node& node);
+  // Name and param2 from node; param1 is kept unless SwapParam1::replace. False where the
+  // block is not loaded.
+  bool swap_node(const NodePos& pos, const Node& node, SwapParam1 param1 = SwapParam1::keep);
+  // set_node to air.
+  bool remove_node(const NodePos& pos);
+
+  // Loading.
+  // Game time in seconds; unloading records it, loading again reads the seconds stored.
+  void set_game_time(double seconds) { game_time_ = seconds; }
+  [[nodiscard]] double game_time() const { return game_time_; }
+  // Replaces the generator (the default leaves new blocks all air).
+  void set_generator(MapGenerator generator) { generator_ = std::move(generator); }
+  // Loads every block touching the box (corners in any order): blocks that never existed
+  // are generated, stored blocks come back with their timers advanced by the seconds they
+  // were stored. The load callbacks run afterwards, block by block in block order (seconds
+  // stored is 0 for a new block). Returns the number of blocks that became loaded.
+  int load_area(const NodePos& p1, const NodePos& p2);
+  // Unloads every loaded block touching the box. The unload callbacks run first, in block
+  // order, while the blocks are still loaded. Returns the number of blocks unloaded.
+  int unload_area(const NodePos& p1, const NodePos& p2);
+  [[nodiscard]] bool is_loaded(const NodePos& pos) const;
+  [[nodiscard]] bool is_block_loaded(const NodePos& block_pos) const;
+  // Loaded block positions in block order.
+  [[nodiscard]] std::vector<NodePos> loaded_blocks() const;
+  // Every block that exists, loaded or stored, in block order.
+  [[nodiscard]] std::vector<NodePos> all_blocks() const;
+  // A block, loaded or stored; nullptr when it never existed.
+  [[nodiscard]] const Block* find_block(const NodePos& block_pos) const;
+  // Puts a block read from storage in place as stored (not loaded), stored since game time
+  // stored_at. The block must not be loaded.
+  void store_block(const NodePos& block_pos, Block block, double stored_at);
+  void on_block_load(BlockLoadCallback fn) { load_callbacks_.push_back(std::move(fn)); }
+  void on_block_unload(BlockUnloadCallback fn) { unload_callbacks_.push_back(std::move(fn)); }
+
+  // Metadata and timers.
+  [[nodiscard]] MetaHandle meta(const NodePos& pos) { return {*this, pos}; }
+  [[nodiscard]] TimerHandle timer(const NodePos& pos) { return {*this, pos}; }
+  // Adds dtime (>= 0) to every started timer of the loaded blocks, in block order then node
+  // order, and for each timer that reached its timeout stops it and calls fire with the full
+  // elapsed; a true result restarts it with the same timeout. Timers started while stepping
+  // begin counting at the next step.
+  void step_timers(double dtime, const TimerFire& fire);
+
+  // Searches. Names are node names (through aliases), "group:<name>" (rating above 0),
+  // "air" or "ignore" (every cell of an unloaded block reads as "ignore").
+  // The nearest matching cell within r on every axis, the centre excluded: shells d = 1..r
+  // by Chebyshev distance, each in (y, x, z) order.
+  [[nodiscard]] std::optional<NodePos> nearest_node(const NodePos& pos, int r,
+                                                    const std::vector<std::string>& names) const;
+  // Matching cells of the box (corners included, in any order), in (z, y, x) order.
+  [[nodiscard]] std::vector<NodePos> nodes_in_box(const NodePos& p0, const NodePos& p1,
+                                                  const std::vector<std::string>& names) const;
+  [[nodiscard]] int count_in_box(const NodePos& p0, const NodePos& p1,
+                                 const std::vector<std::string>& names) const;
+
+  // Protection. Nothing is protected until a rule is set.
+  [[nodiscard]] bool is_protected(const NodePos& pos, const std::string& name) const;
+  void set_protection_rule(ProtectionRule rule) { protection_rule_ = std::move(rule); }
+  // Records that name tried to change a protected position, and logs it at "action".
+  void report_violation(const NodePos& pos, const std::string& name);
+  [[nodiscard]] const std::vector<ProtectionViolation>& violations() const { return violations_; }
+
+ private:
+  friend class MetaHandle;
+  friend class TimerHandle;
+
+  struct Slot {
+    std::unique_ptr<Block> block;
+    bool loaded = false;
+    double stored_at = 0;  // game time of unloading
+  };
+
+  [[nodiscard]] const Slot* find_slot(const NodePos& block_pos) const;
+  [[nodiscard]] Slot* find_slot(const NodePos& block_pos);
+  // The loaded block holding a node position; nullptr when not loaded.
+  [[nodiscard]] const Block* loaded_block_at(const NodePos& pos) const;
+  [[nodiscard]] Block* loaded_block_at(const NodePos& pos);
+  [[nodiscard]] const NodeMeta* find_meta(const NodePos& pos) const;
+  // Creates the metadata on demand; nullptr where the block is not loaded.
+  [[nodiscard]] NodeMeta* make_meta(const NodePos& pos);
+  [[nodiscard]] const NodeTimer* find_timer(const NodePos& pos) const;
+  [[nodiscard]] ContentId content_of(const std::string& name);
+
+  Registry& registry_;
+  Log& log_;
+  double game_time_ = 0;
+  MapGenerator generator_;
+  std::vector<BlockLoadCallback> load_callbacks_;
+  std::vector<BlockUnloadCallback> unload_callbacks_;
+  ProtectionRule protection_rule_;
+  std::vector<ProtectionViolation> violations_;
+
+  // By pos_key of the block position, so iteration is block order. Slots are never erased,
+  // which keeps the one-entry lookup cache valid.
+  std::map<std::int64_t, Slot> blocks_;
+  mutable std::int64_t cached_key_ = 0;
+  mutable const Slot* cached_slot_ = nullptr;
+};
+
+}  // namespace engine

@@ -1,0 +1,268 @@
+// The game server: one per game environment, reached through ScriptEnv::server().
+//
+// It owns the registries, the map, the recipe store, the players, the privileges and the
+// authentication handler, the chat commands, the callback lists, the detached inventories,
+// the deferred calls, game time and time of day. Time moves only through step(dtime), whose
+// order is fixed:
+//   1. game time and time of day advance;
+//   2. the deferred calls that were due when the step began run, by due time then by the
+//      order they were deferred (calls deferred while they run wait for the next step);
+//   3. the per-step callbacks, in registration order;
+//   4. player environment damage;
+//   5. entities, 6. periodic node actions, 7. node timers (stages other layers install).
+// Callback lists have fixed policies: new-player, join, leave, punch-node and per-step
+// callbacks all run in registration order; respawn callbacks all run, and any true result
+// skips the engine's placement; form-input callbacks are offered a submission newest first
+// until one reports it handled.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/auth.hpp"
+#include "engine/chat.hpp"
+#include "engine/core.hpp"
+#include "engine/form.hpp"
+#include "engine/items.hpp"
+#include "engine/map.hpp"
+#include "engine/player.hpp"
+#include "engine/registry.hpp"
+#include "engine/vec.hpp"
+
+namespace engine {
+
+class Log;
+class ScriptEnv;
+class Settings;
+
+// The largest distance, in nodes, at which a player may act on a node's form or lists.
+inline constexpr double node_form_reach = 10.0;
+
+// One slot of an inventory as a form addresses it. location is "current_player",
+// "player:<name>", "current_name" or "context" (the node whose form the player has open),
+// "nodemeta:x,y,z" or "detached:<name>". index counts from 0.
+struct InventorySlot {
+  std::string location;
+  std::string list;
+  int index = 0;
+};
+
+// The callbacks of a detached inventory; each may be empty (an empty allow_ callback allows
+// everything, an empty after_ callback does nothing). Indices count from 0.
+struct DetachedCallbacks {
+  std::function<int(const std::string& from_list, int from_index, const std::string& to_list,
+                    int to_index, int count, Player& player)>
+      allow_move;
+  std::function<int(const std::string& list, int index, const ItemStack& stack, Player& player)>
+      allow_put;
+  std::function<int(const std::string& list, int index, const ItemStack& stack, Player& player)>
+      allow_take;
+  std::function<void(const std::string& from_list, int from_index, const std::string& to_list,
+                     int to_index, int count, Player& player)>
+      after_move;
+  std::function<void(const std::string& list, int index, const ItemStack& stack, Player& player)>
+      after_put;
+  std::function<void(const std::string& list, int index, const ItemStack& stack, Player& player)>
+      after_take;
+};
+
+// The step stages that other layers fill; an empty stage does nothing.
+enum class StepStage { entities, node_actions, node_timers };
+
+class Server {
+ public:
+  using PlayerCallback = std::function<void(Player& player)>;
+  using RespawnCallback = std::function<bool(Player& player)>;
+  using FormInputCallback =
+      std::function<bool(Player& player, const std::string& formname, const Fields& fields)>;
+  using StepCallback = std::function<void(double dtime)>;
+  using PunchNodeCallback = std::function<void(const NodePos& pos, const Node& node,
+                                               Player& puncher, const PointedThing& pointed)>;
+  using RecipeRegistration = std::function<void(const CraftDef& def)>;
+
+  Server(ScriptEnv& env, bool single_player);
+  ~Server();
+  Server(const Server&) = delete;
+  Server& operator=(const Server&) = delete;
+
+  [[nodiscard]] ScriptEnv& env() const { return env_; }
+  [[nodiscard]] Settings& settings() const;
+  [[nodiscard]] Log& log() const;
+
+  [[nodiscard]] Registry& registry() { return *registry_; }
+  [[nodiscard]] const Registry& registry() const { return *registry_; }
+  [[nodiscard]] Map& map() { return *map_; }
+  [[nodiscard]] const Map& map() const { return *map_; }
+  [[nodiscard]] RecipeStore& recipes() { return registry_->recipes(); }
+  [[nodiscard]] const RecipeStore& recipes() const { return registry_->recipes(); }
+  [[nodiscard]] PrivilegeRegistry& privileges() { return privileges_; }
+  [[nodiscard]] const PrivilegeRegistry& privileges() const { return privileges_; }
+  [[nodiscard]] AuthHandler& auth() { return auth_; }
+  [[nodiscard]] const AuthHandler& auth() const { return auth_; }
+  [[nodiscard]] CommandRegistry& commands() { return commands_; }
+  [[nodiscard]] const CommandRegistry& commands() const { return commands_; }
+  [[nodiscard]] bool single_player() const { return auth_.single_player(); }
+
+  // Shorthands over the authentication handler.
+  [[nodiscard]] PrivSet privs_of(const std::string& name) const { return auth_.privs_of(name); }
+  [[nodiscard]] PrivCheck has_privs(const std::string& name,
+                                    const std::vector<std::string>& privs) const {
+    return auth_.has_privs(name, privs);
+  }
+  Status register_privilege(const std::string& name, PrivilegeDef def) {
+    return privileges_.register_privilege(name, std::move(def));
+  }
+  Status register_command(const std::string& name, ChatCommand command) {
+    return commands_.register_command(name, std::move(command));
+  }
+
+  // Recipe registration goes through a replaceable slot; the engine's own registration into
+  // the recipe store stays callable as engine_register_recipe().
+  RecipeRegistration recipe_registration;
+  void register_recipe(const CraftDef& def);
+  void engine_register_recipe(const CraftDef& def);
+
+  // Callbacks.
+  void on_new_player(PlayerCallback fn) { new_player_callbacks_.push_back(std::move(fn)); }
+  void on_respawn(RespawnCallback fn) { respawn_callbacks_.push_back(std::move(fn)); }
+  void on_join(PlayerCallback fn) { join_callbacks_.push_back(std::move(fn)); }
+  void on_leave(PlayerCallback fn) { leave_callbacks_.push_back(std::move(fn)); }
+  void on_punch_node(PunchNodeCallback fn) { punch_node_callbacks_.push_back(std::move(fn)); }
+  void on_form_input(FormInputCallback fn) { form_input_callbacks_.push_back(std::move(fn)); }
+  void on_step(StepCallback fn) { step_callbacks_.push_back(std::move(fn)); }
+  // Runs every punch-node callback in registration order.
+  void run_punch_node_callbacks(const NodePos& pos, const Node& node, Player& puncher,
+                                const PointedThing& pointed);
+
+  // Time.
+  // Runs fn on the first step that ends at or after now + delay (0 s: the next step).
+  void defer(double delay, std::function<void()> fn);
+  void step(double dtime);
+  void set_stage(StepStage stage, StepCallback fn);
+  [[nodiscard]] double game_time() const { return game_time_; }
+  void set_game_time(double seconds);
+  // In [0, 1): 0 midnight, 0.5 noon.
+  [[nodiscard]] double time_of_day() const { return time_of_day_; }
+  void set_time_of_day(double value);
+  // True until the first step after loading has run.
+  [[nodiscard]] bool before_first_step() const { return steps_ == 0; }
+
+  // Players.
+  // Joins a player: refuses an invalid name or one already connected.
+  Result<Player*> join(const std::string& name);
+  Status leave(const std::string& name);
+  [[nodiscard]] Player* player_by_name(const std::string& name) const;
+  // In join order.
+  [[nodiscard]] std::vector<Player*> connected_players() const;
+  // The engine's spawn position: "spawn_point" ("x,y,z") when readable, else above the ground
+  // at (0, 0).
+  [[nodiscard]] Vec3 spawn_position() const;
+  // Brings a dead player back: hit points to maximum, the respawn callbacks, and the engine's
+  // placement unless a callback claimed the respawn.
+  void respawn(Player& player);
+  // Called by Player::set_hp when the hit points reach 0.
+  void player_died(Player& player);
+
+  // Chat.
+  // A line typed by a player: a command (leading "/") or chat broadcast to every player.
+  void receive_chat(const std::string& name, const std::string& line);
+  // Sends a line to one connected player; an unknown name is ignored.
+  void send_chat(const std::string& name, const std::string& text);
+  void send_chat_all(const std::string& text);
+
+  // Forms.
+  // Shows a form to a connected player; it becomes the player's open form. False for a
+  // player who is not connected.
+  bool show_form(const std::string& player_name, const std::string& formname,
+                 const std::string& form);
+  // Shows the node's "formspec" metadata field, ${key} replaced by each field's text. False
+  // when the node has no form.
+  bool open_node_form(Player& player, const NodePos& pos);
+  // A submission of a shown form ("" = the inventory form), offered to the form-input
+  // callbacks newest first. Dropped (false, an "info" log line) unless formname is "" or the
+  // player's open form. A "quit" field closes the form.
+  bool submit_form(Player& player, const std::string& formname, const Fields& fields);
+  // A submission of the node form the player has open, for the node's form_action. Dropped
+  // unless the player has that node's form open within reach.
+  bool submit_node_form(Player& player, const NodePos& pos, const Fields& fields);
+  // Closes the open form, submitting its current fields plus "quit".
+  bool close_form(Player& player, Fields fields = {});
+
+  // Detached inventories: not saved. With an owner, only that player may act on it.
+  Inventory& create_detached_inventory(const std::string& name, DetachedCallbacks callbacks,
+                                       std::optional<std::string> owner = std::nullopt);
+  [[nodiscard]] Inventory* detached_inventory(const std::string& name);
+  bool remove_detached_inventory(const std::string& name);
+
+  // Moves up to count items between two slots as the player's client asks. Returns how many
+  // items moved (0: nothing happened). See inventory_move.cpp for the rules.
+  int inventory_move(Player& player, const InventorySlot& from, const InventorySlot& to, int count);
+
+ private:
+  struct Deferred {
+    double due = 0;
+    std::uint64_t seq = 0;
+    std::function<void()> fn;
+  };
+  struct Detached {
+    std::unique_ptr<Inventory> inventory;
+    DetachedCallbacks callbacks;
+    std::optional<std::string> owner;
+  };
+  // What is kept of a player between visits to this world.
+  struct PlayerData {
+    Vec3 pos;
+    double yaw = 0;
+    double pitch = 0;
+    int hp = max_hp;
+    std::unique_ptr<Inventory> inventory;
+  };
+  friend class InventoryMover;
+
+  void run_deferred();
+  void apply_environment_damage(double dtime);
+  void save_player_data(const Player& player);
+  void dispatch_command(Player& player, const CommandCall& call);
+  void register_builtin_commands();
+  [[nodiscard]] bool form_open_for_node(const Player& player, const NodePos& pos) const;
+
+  ScriptEnv& env_;
+  std::unique_ptr<Registry> registry_;
+  std::unique_ptr<Map> map_;
+  PrivilegeRegistry privileges_;
+  AuthHandler auth_;
+  CommandRegistry commands_;
+
+  std::vector<PlayerCallback> new_player_callbacks_;
+  std::vector<RespawnCallback> respawn_callbacks_;
+  std::vector<PlayerCallback> join_callbacks_;
+  std::vector<PlayerCallback> leave_callbacks_;
+  std::vector<PunchNodeCallback> punch_node_callbacks_;
+  std::vector<FormInputCallback> form_input_callbacks_;
+  std::vector<StepCallback> step_callbacks_;
+  std::array<StepCallback, 3> stages_;
+
+  std::vector<Deferred> deferred_;
+  std::uint64_t deferred_seq_ = 0;
+  double game_time_ = 0;
+  double time_of_day_ = 0.5;
+  std::uint64_t steps_ = 0;
+
+  std::vector<std::unique_ptr<Player>> players_;       // connected, in join order
+  std::vector<std::unique_ptr<Player>> left_players_;  // kept so stale pointers stay readable
+  std::map<std::string, PlayerData> player_data_;
+  std::map<std::string, Detached> detached_;
+  std::map<Player*, double> damage_clock_;
+};
+
+// The engine's own forms of the "teleport" command, callable on their own so a wrapper can
+// run first: "x,y,z" or "x y z", "<name>", "<name> x,y,z", "<name1> <name2>".
+CommandReply builtin_teleport(Server& server, const std::string& name, const std::string& param);
+
+}  // namespace engine

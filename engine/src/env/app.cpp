@@ -1,0 +1,79 @@
+#include <set>
+#include <utility>
+
+#include "engine/env.hpp"
+#include "engine/server.hpp"
+
+namespace engine {
+
+namespace {
+
+constexpr const char* init_script = "builtin/init";
+
+// Catalogues are written by us, so a duplicate or empty row is a broken contract.
+void check_catalogues(const AppConfig& config) {
+  std::set<std::string_view> paths;
+  for (const ScriptRow& row : config.scripts) {
+    ENGINE_ASSERT(!row.path.empty() && row.run != nullptr);
+    ENGINE_ASSERT(paths.insert(row.path).second);
+  }
+  std::set<std::string_view> names;
+  for (const ModEntry& entry : config.mods) {
+    ENGINE_ASSERT(!entry.name.empty() && entry.load != nullptr);
+    ENGINE_ASSERT(names.insert(entry.name).second);
+  }
+}
+
+}  // namespace
+
+App::App(AppConfig config) : config_(std::move(config)) {
+  check_catalogues(config_);
+}
+
+const ScriptRow* App::find_script(std::string_view path) const {
+  for (const ScriptRow& row : config_.scripts) {
+    if (row.path == path) return &row;
+  }
+  return nullptr;
+}
+
+const ModEntry* App::find_mod(std::string_view name) const {
+  for (const ModEntry& entry : config_.mods) {
+    if (entry.name == name) return &entry;
+  }
+  return nullptr;
+}
+
+Result<std::unique_ptr<ScriptEnv>> App::start_env(const std::string& type) {
+  auto env = std::make_unique<ScriptEnv>(*this, type);
+  try {
+    env->load_script(init_script);
+  } catch (const ScriptError& e) {
+    return Result<std::unique_ptr<ScriptEnv>>::failure(e.what());
+  }
+  return Result<std::unique_ptr<ScriptEnv>>(std::move(env));
+}
+
+Result<std::unique_ptr<ScriptEnv>> App::start_game(const GameStart& start) {
+  auto env = std::make_unique<ScriptEnv>(*this, "game");
+  env->set_game(start);
+  // The game server is created here and attached with env->set_server(...) before start-up,
+  // so the game scripts and every mod find it in place.
+  env->set_server(std::make_shared<Server>(*env, start.single_player));
+  try {
+    env->load_script(init_script);
+    env->mods().load_game_mods(*env, start.game_dir);
+    env->mods().load_world_mods(*env, start.world_dir);
+  } catch (const ScriptError& e) {
+    return Result<std::unique_ptr<ScriptEnv>>::failure(e.what());
+  }
+  env->mods().mark_loading_complete();
+  return Result<std::unique_ptr<ScriptEnv>>(std::move(env));
+}
+
+void App::set_output(Log::Sink log_sink, Console::Sink console_sink) {
+  log_sink_ = std::move(log_sink);
+  console_sink_ = std::move(console_sink);
+}
+
+}  // namespace engine

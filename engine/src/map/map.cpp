@@ -1,0 +1,260 @@
+// Nodes, blocks and their loading, and the protection record.
+#include "engine/map.hpp"
+
+#include <algorithm>
+#include <utility>
+
+#include "engine/log.hpp"
+
+namespace engine {
+
+namespace {
+
+// The block range touched by a box given by two corners in any order.
+struct BlockRange {
+  NodePos min;
+  NodePos max;
+};
+
+BlockRange block_range(const NodePos& p1, const NodePos& p2) {
+  NodePos lo{std::min(p1.x, p2.x), std::min(p1.y, p2.y), std::min(p1.z, p2.z)};
+  NodePos hi{std::max(p1.x, p2.x), std::max(p1.y, p2.y), std::max(p1.z, p2.z)};
+  return {block_pos_of(lo), block_pos_of(hi)};
+}
+
+// Calls fn for every block position of the range in block order (z, then y, then x).
+template <class Fn>
+void for_each_block_pos(const BlockRange& range, Fn&& fn) {
+  for (int z = range.min.z; z <= range.max.z; ++z)
+    for (int y = range.min.y; y <= range.max.y; ++y)
+      for (int x = range.min.x; x <= range.max.x; ++x) fn(NodePos{x, y, z});
+}
+
+}  // namespace
+
+NodePos block_pos_of(const NodePos& pos) {
+  // Arithmetic shifts floor toward negative infinity, so -1 lies in block -1.
+  return {pos.x >> 4, pos.y >> 4, pos.z >> 4};
+}
+
+NodePos block_min_of(const NodePos& block_pos) {
+  return {block_pos.x * block_size, block_pos.y * block_size, block_pos.z * block_size};
+}
+
+NodePos Block::pos_of(const NodePos& block_pos, int index) {
+  const NodePos min = block_min_of(block_pos);
+  return {min.x + index % block_size, min.y + (index / block_size) % block_size,
+          min.z + index / (block_size * block_size)};
+}
+
+int BlockWriter::index(const NodePos& pos) const {
+  ENGINE_ASSERT(pos.x >= min_.x && pos.y >= min_.y && pos.z >= min_.z);
+  ENGINE_ASSERT(pos.x < min_.x + block_size && pos.y < min_.y + block_size &&
+                pos.z < min_.z + block_size);
+  return Block::index_of(pos);
+}
+
+void BlockWriter::set_node(const NodePos& pos, const Node& node) {
+  set_content(pos, content_id(node.name), node.param1, node.param2);
+}
+
+void BlockWriter::set_content(const NodePos& pos, ContentId id, std::uint8_t param1,
+                              std::uint8_t param2) {
+  const int i = index(pos);
+  block_.content[i] = id;
+  block_.param1[i] = param1;
+  block_.param2[i] = param2;
+}
+
+Node BlockWriter::get_node(const NodePos& pos) const {
+  const int i = index(pos);
+  return {registry_.content_name(block_.content[i]), block_.param1[i], block_.param2[i]};
+}
+
+ContentId BlockWriter::content_id(const std::string& name) {
+  return registry_.content_id(registry_.resolve_alias(name));
+}
+
+Map::Map(Registry& registry, Log& log) : registry_(registry), log_(log) {}
+
+Map::~Map() = default;
+
+const Map::Slot* Map::find_slot(const NodePos& block_pos) const {
+  const std::int64_t key = pos_key(block_pos);
+  if (cached_slot_ != nullptr && cached_key_ == key) return cached_slot_;
+  auto it = blocks_.find(key);
+  if (it == blocks_.end()) return nullptr;
+  cached_key_ = key;
+  cached_slot_ = &it->second;
+  return cached_slot_;
+}
+
+Map::Slot* Map::find_slot(const NodePos& block_pos) {
+  return const_cast<Slot*>(std::as_const(*this).find_slot(block_pos));
+}
+
+const Block* Map::loaded_block_at(const NodePos& pos) const {
+  const Slot* slot = find_slot(block_pos_of(pos));
+  return slot != nullptr && slot->loaded ? slot->block.get() : nullptr;
+}
+
+Block* Map::loaded_block_at(const NodePos& pos) {
+  return const_cast<Block*>(std::as_const(*this).loaded_block_at(pos));
+}
+
+ContentId Map::content_of(const std::string& name) {
+  return registry_.content_id(registry_.resolve_alias(name));
+}
+
+ContentId Map::get_content(const NodePos& pos) const {
+  const Block* block = loaded_block_at(pos);
+  return block != nullptr ? block->content[Block::index_of(pos)] : content_ignore;
+}
+
+Node Map::get_node(const NodePos& pos) const {
+  const Block* block = loaded_block_at(pos);
+  if (block == nullptr) return {registry_.content_name(content_ignore), 0, 0};
+  const int i = Block::index_of(pos);
+  return {registry_.content_name(block->content[i]), block->param1[i], block->param2[i]};
+}
+
+bool Map::set_node(const NodePos& pos, const Node& node) {
+  if (loaded_block_at(pos) == nullptr) return false;
+  const ContentId id = content_of(node.name);
+
+  if (const NodeDef* old_def = registry_.node_by_id(get_content(pos));
+      old_def != nullptr && old_def->destructed) {
+    old_def->destructed(pos);
+  }
+  // The hook may have changed anything, unloading included: look the block up again.
+  Block* block = loaded_block_at(pos);
+  if (block == nullptr) return false;
+  const int i = Block::index_of(pos);
+  block->content[i] = id;
+  block->param1[i] = node.param1;
+  block->param2[i] = node.param2;
+  block->meta.erase(i);
+  block->timers.erase(i);
+
+  if (const NodeDef* def = registry_.node_by_id(id); def != nullptr && def->constructed) {
+    def->constructed(pos);
+  }
+  return true;
+}
+
+bool Map::swap_node(const NodePos& pos, const Node& node, SwapParam1 param1) {
+  Block* block = loaded_block_at(pos);
+  if (block == nullptr) return false;
+  const ContentId id = content_of(node.name);
+  const int i = Block::index_of(pos);
+  block->content[i] = id;
+  if (param1 == SwapParam1::replace) block->param1[i] = node.param1;
+  block->param2[i] = node.param2;
+  return true;
+}
+
+bool Map::remove_node(const NodePos& pos) {
+  return set_node(pos, Node{"air", 0, 0});
+}
+
+int Map::load_area(const NodePos& p1, const NodePos& p2) {
+  struct Loaded {
+    NodePos block_pos;
+    double seconds_stored;
+  };
+  std::vector<Loaded> loaded;
+  for_each_block_pos(block_range(p1, p2), [&](const NodePos& bp) {
+    Slot* slot = find_slot(bp);
+    if (slot != nullptr && slot->loaded) return;
+    if (slot == nullptr) {
+      Slot fresh;
+      fresh.block = std::make_unique<Block>();
+      if (generator_) {
+        BlockWriter writer(registry_, *fresh.block, bp);
+        generator_(block_min_of(bp), writer);
+      }
+      fresh.loaded = true;
+      // A generator that loaded this very block itself has already put it in place.
+      if (!blocks_.emplace(pos_key(bp), std::move(fresh)).second) return;
+      loaded.push_back({bp, 0});
+      return;
+    }
+    // Timers go on counting while the block is stored: the next step fires them with the
+    // whole elapsed time.
+    const double seconds = std::max(0.0, game_time_ - slot->stored_at);
+    for (auto& entry : slot->block->timers) entry.second.elapsed += seconds;
+    slot->loaded = true;
+    loaded.push_back({bp, seconds});
+  });
+  for (const Loaded& l : loaded) {
+    for (const auto& fn : load_callbacks_) fn(l.block_pos, l.seconds_stored);
+  }
+  return static_cast<int>(loaded.size());
+}
+
+int Map::unload_area(const NodePos& p1, const NodePos& p2) {
+  std::vector<NodePos> targets;
+  for_each_block_pos(block_range(p1, p2), [&](const NodePos& bp) {
+    if (is_block_loaded(bp)) targets.push_back(bp);
+  });
+  for (const NodePos& bp : targets) {
+    for (const auto& fn : unload_callbacks_) fn(bp);
+  }
+  int count = 0;
+  for (const NodePos& bp : targets) {
+    // A callback may have unloaded a block already.
+    Slot* slot = find_slot(bp);
+    if (slot == nullptr || !slot->loaded) continue;
+    slot->loaded = false;
+    slot->stored_at = game_time_;
+    ++count;
+  }
+  return count;
+}
+
+bool Map::is_loaded(const NodePos& pos) const {
+  return loaded_block_at(pos) != nullptr;
+}
+
+bool Map::is_block_loaded(const NodePos& block_pos) const {
+  const Slot* slot = find_slot(block_pos);
+  return slot != nullptr && slot->loaded;
+}
+
+std::vector<NodePos> Map::loaded_blocks() const {
+  std::vector<NodePos> out;
+  for (const auto& [key, slot] : blocks_) {
+    if (slot.loaded) out.push_back(pos_from_key(key));
+  }
+  return out;
+}
+
+std::vector<NodePos> Map::all_blocks() const {
+  std::vector<NodePos> out;
+  out.reserve(blocks_.size());
+  for (const auto& entry : blocks_) out.push_back(pos_from_key(entry.first));
+  return out;
+}
+
+const Block* Map::find_block(const NodePos& block_pos) const {
+  const Slot* slot = find_slot(block_pos);
+  return slot != nullptr ? slot->block.get() : nullptr;
+}
+
+void Map::store_block(const NodePos& block_pos, Block block, double stored_at) {
+  Slot& slot = blocks_[pos_key(block_pos)];
+  ENGINE_ASSERT(!slot.loaded);
+  slot.block = std::make_unique<Block>(std::move(block));
+  slot.stored_at = stored_at;
+}
+
+bool Map::is_protected(const NodePos& pos, const std::string& name) const {
+  return protection_rule_ ? protection_rule_(pos, name) : false;
+}
+
+void Map::report_violation(const NodePos& pos, const std::string& name) {
+  violations_.push_back({pos, name});
+  log_.action(name + " tried to change protected node at " + pos_text(pos));
+}
+
+}  // namespace engine

@@ -1,0 +1,164 @@
+// Joining, leaving, death and respawn.
+#include <algorithm>
+#include <cmath>
+
+#include "engine/env.hpp"
+#include "engine/map.hpp"
+#include "engine/server.hpp"
+
+namespace engine {
+
+namespace {
+
+// The ground search for the default spawn looks at this column range.
+constexpr int spawn_search_top = 64;
+constexpr int spawn_search_bottom = -64;
+
+std::optional<Vec3> parse_spawn_point(const std::string& text) {
+  auto parts = split(text, ',');
+  if (parts.size() != 3) return std::nullopt;
+  Vec3 p;
+  double* fields[] = {&p.x, &p.y, &p.z};
+  for (std::size_t i = 0; i < 3; ++i) {
+    auto n = to_number(parts[i]);
+    if (!n || !std::isfinite(*n)) return std::nullopt;
+    *fields[i] = *n;
+  }
+  return p;
+}
+
+// How far around a joining player, in nodes, the map is loaded.
+constexpr int join_load_radius = 16;
+
+void load_around(Map& map, const Vec3& pos) {
+  const NodePos centre = pos.node();
+  const NodePos reach{join_load_radius, join_load_radius, join_load_radius};
+  map.load_area(centre - reach, centre + reach);
+}
+
+}  // namespace
+
+Vec3 Server::spawn_position() const {
+  if (auto text = settings().get("spawn_point")) {
+    if (auto p = parse_spawn_point(*text)) return *p;
+  }
+  for (int y = spawn_search_top; y >= spawn_search_bottom; --y) {
+    const Node node = map_->get_node(NodePos{0, y, 0});
+    if (node.name == "air" || node.name == "ignore") continue;
+    const NodeDef* def = registry_->find_node(node.name);
+    if (def == nullptr || def->solid) return Vec3{0, double(y + 1), 0};
+  }
+  return Vec3{0, 1, 0};
+}
+
+Result<Player*> Server::join(const std::string& name) {
+  if (!valid_player_name(name)) {
+    return Result<Player*>::failure("Invalid player name \"" + escape_control_chars(name) +
+                                    "\": use 1 to 20 letters, digits, \"_\" or \"-\".");
+  }
+  if (player_by_name(name) != nullptr) {
+    return Result<Player*>::failure("Player " + name + " is already connected.");
+  }
+  if (!auth_.exists(name)) {
+    const std::string privs = settings().get("new_player_privs").value_or("interact, shout");
+    Status created = auth_.create(name, "", make_privset(parse_priv_list(privs)));
+    ENGINE_ASSERT(created.ok());
+  }
+  Status login = auth_.record_login(name, static_cast<std::int64_t>(game_time_));
+  ENGINE_ASSERT(login.ok());
+
+  players_.push_back(std::make_unique<Player>(*this, name));
+  Player& player = *players_.back();
+  auto saved = player_data_.find(name);
+  const bool is_new = saved == player_data_.end();
+  if (is_new) {
+    // The ground search needs the spawn column in being.
+    map_->load_area(NodePos{0, spawn_search_bottom, 0}, NodePos{0, spawn_search_top, 0});
+    player.set_pos(spawn_position());
+  } else {
+    player.set_pos(saved->second.pos);
+    player.set_look(saved->second.yaw, saved->second.pitch);
+    player.hp_ = saved->second.hp;
+    *player.inventory_ = *saved->second.inventory;
+  }
+  load_around(*map_, player.pos());
+  log().action(name + " joins game.");
+  if (is_new) {
+    save_player_data(player);
+    for (std::size_t i = 0; i < new_player_callbacks_.size() && player.is_valid(); ++i) {
+      auto fn = new_player_callbacks_[i];
+      fn(player);
+    }
+  }
+  for (std::size_t i = 0; i < join_callbacks_.size() && player.is_valid(); ++i) {
+    auto fn = join_callbacks_[i];
+    fn(player);
+  }
+  return &player;
+}
+
+Status Server::leave(const std::string& name) {
+  auto it = std::find_if(players_.begin(), players_.end(),
+                         [&](const auto& p) { return p->player_name() == name; });
+  if (it == players_.end()) return Status::failure("No connected player named " + name + ".");
+  Player& player = **it;
+  for (std::size_t i = 0; i < leave_callbacks_.size(); ++i) {
+    auto fn = leave_callbacks_[i];
+    fn(player);
+  }
+  save_player_data(player);
+  player.valid_ = false;
+  player.open_form_.reset();
+  damage_clock_.erase(&player);
+  left_players_.push_back(std::move(*it));
+  players_.erase(it);
+  log().action(name + " leaves game.");
+  return Status::success();
+}
+
+void Server::save_player_data(const Player& player) {
+  PlayerData& data = player_data_[player.player_name()];
+  data.pos = player.pos();
+  data.yaw = player.look_yaw();
+  data.pitch = player.look_pitch();
+  data.hp = player.is_dead() ? max_hp : player.hp();
+  data.inventory = std::make_unique<Inventory>(player.inventory());
+}
+
+Player* Server::player_by_name(const std::string& name) const {
+  for (const auto& p : players_) {
+    if (p->player_name() == name) return p.get();
+  }
+  return nullptr;
+}
+
+std::vector<Player*> Server::connected_players() const {
+  std::vector<Player*> out;
+  out.reserve(players_.size());
+  for (const auto& p : players_) out.push_back(p.get());
+  return out;
+}
+
+void Server::player_died(Player& player) {
+  if (player.dead_) return;
+  player.dead_ = true;
+  player.open_form_.reset();
+  log().action(player.player_name() + " dies at " + pos_text(player.pos().rounded()) + ".");
+  send_chat(player.player_name(), "You died.");
+}
+
+void Server::respawn(Player& player) {
+  if (!player.is_valid()) return;
+  player.dead_ = false;
+  player.hp_ = max_hp;
+  bool claimed = false;
+  for (std::size_t i = 0; i < respawn_callbacks_.size(); ++i) {
+    auto fn = respawn_callbacks_[i];
+    // Every callback runs; one true result is enough to claim the placement.
+    if (fn(player)) claimed = true;
+  }
+  if (!claimed) player.set_pos(spawn_position());
+  log().action(player.player_name() + " respawns at " + pos_text(player.pos()) + ".");
+}
+
+}  // namespace engine

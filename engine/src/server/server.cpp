@@ -1,0 +1,133 @@
+#include "engine/server.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/craft.hpp"
+#include "engine/env.hpp"
+#include "engine/map.hpp"
+#include "engine/registry.hpp"
+
+namespace engine {
+
+namespace {
+
+// Real seconds per game day divided into 86400 gives the advance of the day per second.
+constexpr double default_day_speed = 72.0;
+constexpr double seconds_per_day = 86400.0;
+
+std::size_t stage_index(StepStage stage) {
+  return static_cast<std::size_t>(stage);
+}
+
+}  // namespace
+
+Server::Server(ScriptEnv& env, bool single_player)
+    : env_(env),
+      registry_(std::make_unique<Registry>()),
+      map_(std::make_unique<Map>(*registry_, env.log())),
+      auth_(privileges_, env.settings(), single_player) {
+  register_standard_privileges(privileges_);
+  register_builtin_commands();
+  recipe_registration = [this](const CraftDef& def) { engine_register_recipe(def); };
+}
+
+Server::~Server() = default;
+
+Settings& Server::settings() const {
+  return env_.settings();
+}
+Log& Server::log() const {
+  return env_.log();
+}
+
+void Server::register_recipe(const CraftDef& def) {
+  if (recipe_registration) {
+    recipe_registration(def);
+  } else {
+    engine_register_recipe(def);
+  }
+}
+
+void Server::engine_register_recipe(const CraftDef& def) {
+  recipes().register_recipe(def, log());
+}
+
+void Server::run_punch_node_callbacks(const NodePos& pos, const Node& node, Player& puncher,
+                                      const PointedThing& pointed) {
+  // A callback may register another; index so the list can grow while it runs.
+  for (std::size_t i = 0; i < punch_node_callbacks_.size(); ++i) {
+    auto fn = punch_node_callbacks_[i];
+    fn(pos, node, puncher, pointed);
+  }
+}
+
+void Server::defer(double delay, std::function<void()> fn) {
+  ENGINE_ASSERT(fn != nullptr);
+  deferred_.push_back(Deferred{game_time_ + std::max(0.0, delay), deferred_seq_++, std::move(fn)});
+}
+
+void Server::set_stage(StepStage stage, StepCallback fn) {
+  stages_[stage_index(stage)] = std::move(fn);
+}
+
+void Server::set_game_time(double seconds) {
+  if (!std::isfinite(seconds) || seconds < 0) return;
+  game_time_ = seconds;
+  map_->set_game_time(seconds);
+}
+
+void Server::set_time_of_day(double value) {
+  if (!std::isfinite(value)) return;
+  value = std::fmod(value, 1.0);
+  time_of_day_ = value < 0 ? value + 1.0 : value;
+}
+
+void Server::step(double dtime) {
+  ENGINE_ASSERT(dtime >= 0 && std::isfinite(dtime));
+  // 1. time
+  game_time_ += dtime;
+  map_->set_game_time(game_time_);
+  double day_speed = default_day_speed;
+  if (auto text = settings().get("day_speed")) {
+    if (auto n = to_number(*text); n && std::isfinite(*n)) day_speed = *n;
+  }
+  set_time_of_day(time_of_day_ + dtime * day_speed / seconds_per_day);
+  // 2. deferred calls due now
+  run_deferred();
+  // 3. per-step callbacks
+  for (std::size_t i = 0; i < step_callbacks_.size(); ++i) {
+    auto fn = step_callbacks_[i];
+    fn(dtime);
+  }
+  // 4. players' damage from the nodes around them
+  apply_environment_damage(dtime);
+  // 5. entities: physics then each object's step, by object id (the object layer's stage)
+  if (const auto& fn = stages_[stage_index(StepStage::entities)]) fn(dtime);
+  // 6. periodic node actions (the scheduling layer's stage)
+  if (const auto& fn = stages_[stage_index(StepStage::node_actions)]) fn(dtime);
+  // 7. node timers (the scheduling layer's stage)
+  if (const auto& fn = stages_[stage_index(StepStage::node_timers)]) fn(dtime);
+  ++steps_;
+}
+
+void Server::run_deferred() {
+  // Only what was queued before this point runs; calls deferred while these run wait for the
+  // next step even with a delay of 0.
+  std::vector<Deferred> pending = std::move(deferred_);
+  deferred_.clear();
+  std::vector<Deferred> due;
+  for (auto& call : pending) {
+    if (call.due <= game_time_) {
+      due.push_back(std::move(call));
+    } else {
+      deferred_.push_back(std::move(call));
+    }
+  }
+  std::sort(due.begin(), due.end(), [](const Deferred& a, const Deferred& b) {
+    return a.due != b.due ? a.due < b.due : a.seq < b.seq;
+  });
+  for (auto& call : due) call.fn();
+}
+
+}  // namespace engine

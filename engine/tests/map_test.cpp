@@ -1,0 +1,423 @@
+#include "engine/map.hpp"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "engine/log.hpp"
+#include "engine/registry.hpp"
+
+namespace engine {
+namespace {
+
+using ::testing::ElementsAre;
+
+// A registry with a few nodes, a map with the block around the origin loaded, and a record
+// of the hooks that ran.
+class MapTest : public ::testing::Test {
+ protected:
+  MapTest() {
+    EXPECT_TRUE(registry.register_node("test:stone", NodeDef{.groups = {{"cracky", 3}}}));
+    EXPECT_TRUE(registry.register_node("test:wood", NodeDef{.groups = {{"flammable", 2}}}));
+    NodeDef hooked;
+    hooked.constructed = [this](const NodePos& p) {
+      hooks.push_back("constructed " + pos_text(p));
+    };
+    hooked.destructed = [this](const NodePos& p) { hooks.push_back("destructed " + pos_text(p)); };
+    EXPECT_TRUE(registry.register_node("test:hooked", std::move(hooked)));
+    map.load_area({0, 0, 0}, {15, 15, 15});
+  }
+
+  Registry registry;
+  Log log;
+  Map map{registry, log};
+  std::vector<std::string> hooks;
+};
+
+const NodePos origin{0, 0, 0};
+const NodePos far_away{1000, 0, 0};
+
+TEST_F(MapTest, UnloadedPositionsReadIgnoreAndRefuseWrites) {
+  EXPECT_FALSE(map.is_loaded(far_away));
+  EXPECT_EQ(map.get_node(far_away), (Node{"ignore", 0, 0}));
+  EXPECT_FALSE(map.set_node(far_away, {"test:stone"}));
+  EXPECT_FALSE(map.swap_node(far_away, {"test:stone"}));
+  EXPECT_FALSE(map.remove_node(far_away));
+  map.meta(far_away).set_text("k", "v");
+  map.timer(far_away).start(5);
+  EXPECT_EQ(map.meta(far_away).text("k"), "");
+  EXPECT_EQ(map.meta(far_away).inventory(), nullptr);
+  EXPECT_FALSE(map.timer(far_away).is_started());
+
+  map.load_area(far_away, far_away);
+  EXPECT_EQ(map.get_node(far_away), (Node{"air", 0, 0}));
+  EXPECT_TRUE(hooks.empty());
+}
+
+TEST_F(MapTest, NegativeCoordinatesLieInTheirOwnBlocks) {
+  EXPECT_EQ(block_pos_of({-1, -16, -17}), (NodePos{-1, -1, -2}));
+  EXPECT_EQ(block_pos_of({15, 16, 0}), (NodePos{0, 1, 0}));
+  EXPECT_FALSE(map.is_loaded({-1, 0, 0}));
+  map.load_area({-1, 0, 0}, {-1, 0, 0});
+  ASSERT_TRUE(map.set_node({-1, 0, 0}, {"test:stone", 4, 5}));
+  EXPECT_EQ(map.get_node({-1, 0, 0}), (Node{"test:stone", 4, 5}));
+  EXPECT_EQ(map.get_node({15, 0, 0}), (Node{"air", 0, 0}));
+  EXPECT_EQ(map.get_node({-16, 0, 0}), (Node{"air", 0, 0}));
+}
+
+TEST_F(MapTest, SetNodeRunsHooksAndDropsMetadataAndTimer) {
+  ASSERT_TRUE(map.set_node(origin, {"test:hooked", 7, 3}));
+  map.meta(origin).set_text("owner", "ann");
+  map.meta(origin).inventory()->set_size("main", 4);
+  map.timer(origin).start(5);
+
+  ASSERT_TRUE(map.set_node(origin, {"test:stone", 1, 2}));
+  EXPECT_EQ(map.get_node(origin), (Node{"test:stone", 1, 2}));
+  EXPECT_TRUE(map.meta(origin).fields().empty());
+  EXPECT_EQ(map.meta(origin).inventory()->size("main"), 0);
+  EXPECT_FALSE(map.timer(origin).is_started());
+  EXPECT_THAT(hooks, ElementsAre("constructed (0,0,0)", "destructed (0,0,0)"));
+
+  ASSERT_TRUE(map.remove_node(origin));
+  EXPECT_EQ(map.get_node(origin), (Node{"air", 0, 0}));
+}
+
+TEST_F(MapTest, SwapNodeKeepsMetadataTimerAndParam1AndRunsNoHook) {
+  ASSERT_TRUE(map.set_node(origin, {"test:stone", 7, 3}));
+  map.meta(origin).set_text("owner", "ann");
+  map.meta(origin).inventory()->set_size("main", 4);
+  map.timer(origin).set(5, 2);
+
+  ASSERT_TRUE(map.swap_node(origin, {"test:hooked", 9, 1}));
+  EXPECT_EQ(map.get_node(origin), (Node{"test:hooked", 7, 1}));
+  EXPECT_EQ(map.meta(origin).text("owner"), "ann");
+  EXPECT_EQ(map.meta(origin).inventory()->size("main"), 4);
+  EXPECT_EQ(map.timer(origin).timeout(), 5);
+  EXPECT_EQ(map.timer(origin).elapsed(), 2);
+  EXPECT_TRUE(hooks.empty());
+
+  ASSERT_TRUE(map.swap_node(origin, {"test:stone", 9, 0}, SwapParam1::replace));
+  EXPECT_EQ(map.get_node(origin), (Node{"test:stone", 9, 0}));
+  EXPECT_TRUE(hooks.empty());
+}
+
+TEST_F(MapTest, HooksMaySetOtherNodes) {
+  // A constructor that covers the node above, as snow on grass does, and a destructor that
+  // clears it again.
+  NodeDef grower;
+  grower.constructed = [this](const NodePos& p) {
+    EXPECT_TRUE(map.set_node(p + NodePos{0, 1, 0}, {"test:hooked"}));
+  };
+  grower.destructed = [this](const NodePos& p) {
+    EXPECT_TRUE(map.remove_node(p + NodePos{0, 1, 0}));
+  };
+  ASSERT_TRUE(registry.register_node("test:grower", std::move(grower)));
+
+  ASSERT_TRUE(map.set_node(origin, {"test:grower"}));
+  EXPECT_EQ(map.get_node({0, 1, 0}).name, "test:hooked");
+  ASSERT_TRUE(map.set_node(origin, {"test:stone"}));
+  EXPECT_EQ(map.get_node({0, 1, 0}).name, "air");
+  EXPECT_THAT(hooks, ElementsAre("constructed (0,1,0)", "destructed (0,1,0)"));
+}
+
+TEST_F(MapTest, DestructorThatUnloadsTheBlockMakesSetNodeFail) {
+  NodeDef unloader;
+  unloader.destructed = [this](const NodePos& p) { map.unload_area(p, p); };
+  ASSERT_TRUE(registry.register_node("test:unloader", std::move(unloader)));
+  ASSERT_TRUE(map.set_node(origin, {"test:unloader"}));
+
+  EXPECT_FALSE(map.set_node(origin, {"test:stone"}));
+  map.load_area(origin, origin);
+  EXPECT_EQ(map.get_node(origin).name, "test:unloader");
+}
+
+TEST_F(MapTest, NamesGoThroughAliasesAndUnregisteredNamesStay) {
+  ASSERT_TRUE(registry.register_alias("stone", "test:stone"));
+  ASSERT_TRUE(map.set_node(origin, {"stone"}));
+  EXPECT_EQ(map.get_node(origin).name, "test:stone");
+
+  ASSERT_TRUE(map.set_node({1, 0, 0}, {"gone:thing", 0, 6}));
+  EXPECT_EQ(map.get_node({1, 0, 0}), (Node{"gone:thing", 0, 6}));
+  EXPECT_THAT(map.nodes_in_box(origin, {15, 0, 0}, {"gone:thing"}), ElementsAre(NodePos{1, 0, 0}));
+}
+
+TEST_F(MapTest, BlocksComeFromTheGeneratorOnceAndKeepTheirDataWhenUnloaded) {
+  std::vector<NodePos> generated;
+  map.set_generator([&](const NodePos& min, BlockWriter& writer) {
+    generated.push_back(min);
+    const ContentId stone = writer.content_id("test:stone");
+    for (int x = 0; x < block_size; ++x) writer.set_content(min + NodePos{x, 0, 0}, stone, 0, 1);
+  });
+  std::vector<std::string> events;
+  map.on_block_load([&](const NodePos& bp, double stored) {
+    events.push_back("load " + pos_text(bp) + " " + num_to_string(stored));
+  });
+  map.on_block_unload([&](const NodePos& bp) {
+    // Objects are stored while the block still reads.
+    events.push_back("unload " + pos_text(bp) + " " + map.get_node(block_min_of(bp)).name);
+  });
+
+  EXPECT_EQ(map.load_area({31, 0, 0}, {16, 0, 16}), 2);
+  EXPECT_THAT(generated, ElementsAre(NodePos{16, 0, 0}, NodePos{16, 0, 16}));
+  EXPECT_EQ(map.get_node({20, 0, 16}), (Node{"test:stone", 0, 1}));
+  EXPECT_EQ(map.get_node({20, 1, 16}).name, "air");
+  map.meta({20, 0, 16}).set_text("note", "kept");
+
+  map.set_game_time(100);
+  EXPECT_EQ(map.unload_area({16, 0, 0}, {16, 0, 16}), 2);
+  EXPECT_EQ(map.get_node({20, 0, 16}).name, "ignore");
+  map.set_game_time(130);
+  EXPECT_EQ(map.load_area({16, 0, 16}, {16, 0, 16}), 1);
+  EXPECT_EQ(map.load_area({16, 0, 16}, {16, 0, 16}), 0);
+
+  EXPECT_EQ(generated.size(), 2u);
+  EXPECT_EQ(map.get_node({20, 0, 16}), (Node{"test:stone", 0, 1}));
+  EXPECT_EQ(map.meta({20, 0, 16}).text("note"), "kept");
+  EXPECT_THAT(events, ElementsAre("load (1,0,0) 0", "load (1,0,1) 0", "unload (1,0,0) test:stone",
+                                  "unload (1,0,1) test:stone", "load (1,0,1) 30"));
+}
+
+TEST_F(MapTest, LoadedBlocksIterateByZThenYThenX) {
+  map.load_area({-16, -16, -16}, {16, 0, 0});
+  const std::vector<NodePos> blocks = map.loaded_blocks();
+  ASSERT_EQ(blocks.size(), 12u);
+  EXPECT_EQ(blocks.front(), (NodePos{-1, -1, -1}));
+  EXPECT_EQ(blocks[1], (NodePos{0, -1, -1}));
+  EXPECT_EQ(blocks[3], (NodePos{-1, 0, -1}));
+  EXPECT_EQ(blocks[6], (NodePos{-1, -1, 0}));
+  EXPECT_EQ(blocks.back(), (NodePos{1, 0, 0}));
+}
+
+// Timers
+
+TEST_F(MapTest, TimerFiresWithTheFullElapsedAfterBeingStopped) {
+  map.timer(origin).start(5);
+  std::vector<double> fired;
+  auto fire = [&](const NodePos& p, double elapsed) {
+    EXPECT_FALSE(map.timer(p).is_started());
+    fired.push_back(elapsed);
+    return false;
+  };
+  map.step_timers(3, fire);
+  EXPECT_TRUE(fired.empty());
+  EXPECT_EQ(map.timer(origin).elapsed(), 3);
+  map.step_timers(3.5, fire);
+  EXPECT_THAT(fired, ElementsAre(6.5));
+  EXPECT_FALSE(map.timer(origin).is_started());
+  map.step_timers(10, fire);
+  EXPECT_EQ(fired.size(), 1u);
+}
+
+TEST_F(MapTest, TrueResultRestartsTheTimerWithTheSameTimeout) {
+  map.timer(origin).set(4, 3);
+  int runs = 0;
+  auto fire = [&](const NodePos&, double) { return ++runs < 3; };
+  map.step_timers(1, fire);
+  EXPECT_EQ(runs, 1);
+  EXPECT_TRUE(map.timer(origin).is_started());
+  EXPECT_EQ(map.timer(origin).timeout(), 4);
+  EXPECT_EQ(map.timer(origin).elapsed(), 0);
+  map.step_timers(4, fire);
+  map.step_timers(4, fire);
+  EXPECT_EQ(runs, 3);
+  EXPECT_FALSE(map.timer(origin).is_started());
+}
+
+TEST_F(MapTest, TimersFireInBlockOrderThenNodeOrder) {
+  map.load_area({-16, 0, 0}, {16, 0, 16});
+  const std::vector<NodePos> positions = {{17, 0, 0}, {0, 0, 16}, {1, 0, 0}, {-3, 0, 0},
+                                          {0, 1, 0},  {5, 0, 0},  {0, 0, 1}};
+  for (const NodePos& p : positions) map.timer(p).start(1);
+  std::vector<NodePos> order;
+  map.step_timers(1, [&](const NodePos& p, double) {
+    order.push_back(p);
+    // A timer started while stepping waits for the next step.
+    map.timer(p + NodePos{0, 2, 0}).start(0);
+    return false;
+  });
+  EXPECT_THAT(order,
+              ElementsAre(NodePos{-3, 0, 0}, NodePos{1, 0, 0}, NodePos{5, 0, 0}, NodePos{0, 1, 0},
+                          NodePos{0, 0, 1}, NodePos{17, 0, 0}, NodePos{0, 0, 16}));
+}
+
+TEST_F(MapTest, TimersOfUnloadedBlocksCatchUpOnReload) {
+  map.set_game_time(10);
+  map.timer(origin).start(30);
+  map.step_timers(5, [](const NodePos&, double) { return false; });
+  map.unload_area(origin, origin);
+
+  std::vector<double> fired;
+  auto fire = [&](const NodePos&, double elapsed) {
+    fired.push_back(elapsed);
+    return false;
+  };
+  map.step_timers(100, fire);  // not loaded: does not count
+  EXPECT_TRUE(fired.empty());
+  map.set_game_time(110);
+  map.load_area(origin, origin);
+  EXPECT_EQ(map.timer(origin).elapsed(), 105);
+  map.step_timers(1, fire);
+  EXPECT_THAT(fired, ElementsAre(106));
+}
+
+// Metadata
+
+TEST_F(MapTest, MetadataFieldsKeepInfinityAndEmptyTextRemovesTheKey) {
+  MetaHandle meta = map.meta(origin);
+  meta.set_number("limit", std::numeric_limits<double>::infinity());
+  meta.set_number("low", -std::numeric_limits<double>::infinity());
+  meta.set_number("half", 0.5);
+  meta.set_integer("count", -12);
+  meta.set_text("text", "hello");
+  EXPECT_EQ(meta.text("limit"), "inf");
+  EXPECT_TRUE(std::isinf(meta.number("limit")) && meta.number("limit") > 0);
+  EXPECT_GT(meta.number("limit"), 1e308);
+  EXPECT_LT(meta.number("low"), -1e308);
+  EXPECT_EQ(meta.number("half"), 0.5);
+  EXPECT_EQ(meta.integer("count"), -12);
+  EXPECT_EQ(meta.integer("half"), 0);
+  EXPECT_EQ(meta.integer("text"), 0);
+  EXPECT_EQ(meta.number("text"), 0);
+  EXPECT_EQ(meta.integer("missing"), 0);
+
+  meta.set_text("text", "");
+  EXPECT_EQ(meta.fields().count("text"), 0u);
+  EXPECT_EQ(meta.fields().size(), 4u);
+  // Another handle sees the same position.
+  EXPECT_EQ(map.meta(origin).integer("count"), -12);
+}
+
+TEST_F(MapTest, MetadataSnapshotIsACopy) {
+  MetaHandle meta = map.meta(origin);
+  meta.set_text("infotext", "Chest");
+  Inventory* inv = meta.inventory();
+  ASSERT_NE(inv, nullptr);
+  inv->set_size("main", 2);
+  inv->set_stack("main", 1, ItemStack("test:stone", 5));
+
+  const NodeMeta snap = meta.snapshot();
+  meta.set_text("infotext", "changed");
+  inv->set_stack("main", 1, ItemStack());
+  EXPECT_EQ(snap.text("infotext"), "Chest");
+  EXPECT_EQ(snap.inventory().stack("main", 1), ItemStack("test:stone", 5));
+
+  ASSERT_TRUE(map.set_node(origin, {"test:stone"}));
+  EXPECT_TRUE(map.meta(origin).snapshot().empty());
+  map.meta(origin).restore(snap);
+  EXPECT_EQ(map.meta(origin).text("infotext"), "Chest");
+  EXPECT_EQ(map.meta(origin).inventory()->stack("main", 1).count(), 5);
+}
+
+// Searches
+
+TEST_F(MapTest, NearestNodeVisitsShellsInYXZOrder) {
+  // Each search finds the first remaining cell; removing it exposes the next.
+  const std::vector<NodePos> expected = {
+      {5, 4, 6},             // shell 1: y = -1 first, then x = 0 before x = 1
+      {6, 4, 5},             // y = -1, x = 1
+      {4, 5, 5},             // y = 0, x = -1
+      {5, 5, 4},             // y = 0, x = 0: z = -1 comes before z = +1
+      {5, 5, 6}, {5, 6, 4},  // y = +1
+      {3, 3, 5},             // shell 2
+      {7, 7, 7},
+  };
+  const NodePos centre{5, 5, 5};
+  // Written in scrambled order; the centre itself never counts.
+  for (const NodePos& p : {expected[7], expected[2], expected[5], centre, expected[0], expected[4],
+                           expected[6], expected[1], expected[3]}) {
+    ASSERT_TRUE(map.set_node(p, {"test:stone"}));
+  }
+  for (const NodePos& want : expected) {
+    const std::optional<NodePos> got = map.nearest_node(centre, 2, {"test:stone"});
+    ASSERT_TRUE(got.has_value());
+    EXPECT_EQ(*got, want);
+    ASSERT_TRUE(map.remove_node(*got));
+  }
+  EXPECT_EQ(map.nearest_node(centre, 2, {"test:stone"}), std::nullopt);
+  EXPECT_EQ(map.nearest_node(centre, 0, {"air"}), std::nullopt);
+}
+
+TEST_F(MapTest, NearestNodeMatchesGroupsAirAndUnloadedIgnore) {
+  ASSERT_TRUE(map.set_node({2, 3, 3}, {"test:wood"}));
+  struct Case {
+    NodePos centre;
+    int radius;
+    std::vector<std::string> names;
+    std::optional<NodePos> found;
+  };
+  const std::vector<Case> cases = {
+      {{3, 3, 3}, 1, {"group:flammable"}, NodePos{2, 3, 3}},
+      {{3, 3, 3}, 3, {"group:cracky"}, std::nullopt},
+      {{3, 3, 3}, 1, {"test:stone", "group:flammable"}, NodePos{2, 3, 3}},
+      {{3, 3, 3}, 1, {"air"}, NodePos{2, 2, 2}},
+      // Only block (0,0,0) is loaded: its corner sees unloaded cells as "ignore".
+      {{0, 0, 0}, 1, {"ignore"}, NodePos{-1, -1, -1}},
+      {{15, 15, 15}, 1, {"ignore"}, NodePos{14, 14, 16}},
+      {{8, 8, 8}, 7, {"ignore"}, std::nullopt},
+      {{8, 8, 8}, 8, {"ignore"}, NodePos{0, 0, 16}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(map.nearest_node(c.centre, c.radius, c.names), c.found)
+        << pos_text(c.centre) << " r=" << c.radius << " " << c.names.front();
+  }
+}
+
+TEST_F(MapTest, BoxSearchAcceptsAnyCornerOrderAndListsByZYX) {
+  const std::vector<NodePos> stones = {{2, 1, 1}, {1, 2, 1}, {1, 1, 2}, {2, 2, 2}, {9, 9, 9}};
+  for (const NodePos& p : stones) ASSERT_TRUE(map.set_node(p, {"test:stone"}));
+  const std::vector<NodePos> expected = {{2, 1, 1}, {1, 2, 1}, {1, 1, 2}, {2, 2, 2}};
+  const std::vector<std::pair<NodePos, NodePos>> corners = {{{1, 1, 1}, {2, 2, 2}},
+                                                            {{2, 2, 2}, {1, 1, 1}},
+                                                            {{1, 2, 1}, {2, 1, 2}},
+                                                            {{2, 1, 2}, {1, 2, 1}}};
+  for (const auto& [a, b] : corners) {
+    EXPECT_EQ(map.nodes_in_box(a, b, {"group:cracky"}), expected) << pos_text(a);
+    EXPECT_EQ(map.count_in_box(a, b, {"test:stone"}), 4);
+  }
+  EXPECT_EQ(map.count_in_box({0, 0, 0}, {2, 2, 2}, {"air", "test:stone"}), 27);
+  // Cells outside the loaded block count as "ignore".
+  EXPECT_EQ(map.count_in_box({15, 0, 0}, {16, 0, 0}, {"ignore"}), 1);
+}
+
+TEST(PosKey, RoundTripsAndIsUniqueAcrossTheWorld) {
+  const std::vector<NodePos> positions = {{0, 0, 0},
+                                          {-1, 0, 0},
+                                          {0, -1, 0},
+                                          {0, 0, -1},
+                                          {32767, 32767, 32767},
+                                          {-32767, -32767, -32767},
+                                          {-32768, 5, 32767},
+                                          {1, 2, 3},
+                                          {3, 2, 1}};
+  std::vector<std::int64_t> keys;
+  for (const NodePos& p : positions) {
+    keys.push_back(pos_key(p));
+    EXPECT_EQ(pos_from_key(keys.back()), p);
+  }
+  std::sort(keys.begin(), keys.end());
+  EXPECT_EQ(std::adjacent_find(keys.begin(), keys.end()), keys.end());
+}
+
+// Protection
+
+TEST_F(MapTest, ProtectionIsOffUntilARuleIsSetAndViolationsAreRecorded) {
+  EXPECT_FALSE(map.is_protected(origin, "ann"));
+  map.set_protection_rule(
+      [](const NodePos& p, const std::string& name) { return p.x >= 0 && name != "owner"; });
+  EXPECT_TRUE(map.is_protected(origin, "ann"));
+  EXPECT_FALSE(map.is_protected(origin, "owner"));
+  EXPECT_FALSE(map.is_protected({-1, 0, 0}, "ann"));
+
+  map.report_violation({1, 2, 3}, "ann");
+  EXPECT_THAT(map.violations(), ElementsAre(ProtectionViolation{{1, 2, 3}, "ann"}));
+  EXPECT_THAT(log.texts(LogLevel::action),
+              ElementsAre("ann tried to change protected node at (1,2,3)"));
+}
+
+}  // namespace
+}  // namespace engine

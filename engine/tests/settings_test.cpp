@@ -1,0 +1,171 @@
+#include "engine/settings.hpp"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <fstream>
+#include <sstream>
+
+namespace engine {
+namespace {
+
+class SettingsFiles : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (std::filesystem::temp_directory_path() / "settings-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    dir_ = pattern;
+  }
+  void TearDown() override { std::filesystem::remove_all(dir_); }
+
+  [[nodiscard]] std::string read(const std::filesystem::path& path) const {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+  }
+  void put(const std::filesystem::path& path, const std::string& text) const {
+    std::ofstream(path, std::ios::binary) << text;
+  }
+  [[nodiscard]] std::size_t files_in_dir() const {
+    std::size_t n = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(dir_)) ++n;
+    return n;
+  }
+
+  std::filesystem::path dir_;
+};
+
+TEST(Settings, UnsetReadsAsNothingEmptyIsAValue) {
+  Settings settings;
+  EXPECT_FALSE(settings.get("name").has_value());
+  EXPECT_FALSE(settings.get_bool("enable_damage").has_value());
+  settings.set("name", "");
+  EXPECT_EQ(settings.get("name"), "");
+  EXPECT_EQ(settings.get_bool("name"), false);
+  settings.set("enable_damage", "false");
+  EXPECT_EQ(settings.get_bool("enable_damage"), false);  // false, not nothing
+  settings.remove("enable_damage");
+  EXPECT_FALSE(settings.get("enable_damage").has_value());
+}
+
+TEST(Settings, SetIsVisibleAtOnceAndBoolsWriteTrueFalse) {
+  Settings settings;
+  settings.set("day_speed", "72");
+  EXPECT_EQ(settings.get("day_speed"), "72");
+  settings.set("day_speed", "0");
+  EXPECT_EQ(settings.get("day_speed"), "0");
+  settings.set_bool("creative_mode", true);
+  EXPECT_EQ(settings.get("creative_mode"), "true");
+  settings.set_bool("creative_mode", false);
+  EXPECT_EQ(settings.get("creative_mode"), "false");
+  EXPECT_TRUE(settings.get_bool_or("unset", true));
+  EXPECT_FALSE(settings.get_bool_or("creative_mode", true));
+}
+
+TEST(Settings, BooleanReadingOfTexts) {
+  const struct {
+    const char* text;
+    bool value;
+  } cases[] = {
+      {"true", true}, {"TRUE", true}, {"Yes", true},    {"on", true},     {"1", true},
+      {"-2.5", true}, {"0x1", true},  {" true ", true}, {"false", false}, {"0", false},
+      {"0.0", false}, {"no", false},  {"off", false},   {"", false},      {"truely", false},
+      {"nan", false}, {"y", false},
+  };
+  Settings settings;
+  for (const auto& c : cases) {
+    EXPECT_EQ(text_is_true(c.text), c.value) << c.text;
+    settings.set("k", c.text);
+    EXPECT_EQ(settings.get_bool("k"), c.value) << c.text;
+  }
+}
+
+TEST_F(SettingsFiles, WriteAndReadBackEveryValue) {
+  Settings settings;
+  settings.set("name", "singleplayer");
+  settings.set("empty", "");
+  settings.set("spaced", "  padded value ");
+  settings.set("lines", "first\nsecond\n\nlast");
+  settings.set("marks", R"("""quoted)");
+  settings.set("with_eq", "a = b # not a comment");
+  settings.set_config_path(dir_ / "quillanth.conf");
+  ASSERT_TRUE(settings.write());
+  EXPECT_EQ(files_in_dir(), 1u);  // no temporary left behind
+
+  Settings back;
+  ASSERT_TRUE(back.read_file(dir_ / "quillanth.conf"));
+  EXPECT_EQ(back.all(), settings.all());
+}
+
+TEST_F(SettingsFiles, WritesKeyValueLinesInKeyOrder) {
+  Settings settings;
+  settings.set("b", "2");
+  settings.set("a", "one two");
+  settings.set("m", "x\ny");
+  settings.set_config_path(dir_ / "out.conf");
+  ASSERT_TRUE(settings.write());
+  EXPECT_EQ(read(dir_ / "out.conf"), "a = one two\nb = 2\nm = \"\"\"\nx\ny\n\"\"\"\n");
+}
+
+TEST_F(SettingsFiles, WriteReplacesTheOldFileAndFailsCleanly) {
+  Settings settings;
+  EXPECT_FALSE(settings.write());  // no path yet
+  put(dir_ / "c.conf", "old = 1\n");
+  settings.set("new", "2");
+  settings.set_config_path(dir_ / "c.conf");
+  ASSERT_TRUE(settings.write());
+  EXPECT_EQ(read(dir_ / "c.conf"), "new = 2\n");
+  settings.set_config_path(dir_ / "missing" / "c.conf");
+  EXPECT_FALSE(settings.write());
+  EXPECT_FALSE(Settings().read_file(dir_ / "nothing.conf"));
+}
+
+TEST(SettingsFile, ParsesCommentsBlanksLongValuesAndSkipsBadLines) {
+  const auto file = SettingsFile::parse(
+      "# a comment\n"
+      "\n"
+      "name = Quillanth Game  \r\n"
+      "  description=A game = fun\n"
+      "this line has no equals sign\n"
+      " = no key\n"
+      "   # indented comment = ignored\n"
+      "enable_mod_config = true\n"
+      "text = \"\"\"\n"
+      "  first line\n"
+      "# not a comment inside\n"
+      "\"\"\"\n"
+      "empty =\n"
+      "name = second wins\n");
+  const std::vector<std::pair<std::string, std::string>> expected = {
+      {"name", "second wins"},
+      {"description", "A game = fun"},
+      {"enable_mod_config", "true"},
+      {"text", "  first line\n# not a comment inside"},
+      {"empty", ""},
+  };
+  EXPECT_EQ(file.entries(), expected);
+  EXPECT_EQ(file.get("enable_mod_config"), "true");
+  EXPECT_FALSE(file.get("missing").has_value());
+}
+
+TEST(SettingsFile, UnterminatedLongValueIsDropped) {
+  const auto file = SettingsFile::parse("a = 1\nb = \"\"\"\nline\nc = 3\n");
+  EXPECT_EQ(file.get("a"), "1");
+  EXPECT_FALSE(file.get("b").has_value());
+  EXPECT_FALSE(file.get("c").has_value());  // taken as part of b's unfinished value
+}
+
+TEST_F(SettingsFiles, FileReadsMissingAsEmptyAndWritesBack) {
+  EXPECT_TRUE(SettingsFile::read(dir_ / "absent.conf").entries().empty());
+  SettingsFile file;
+  file.set("gameid", "quillanth");
+  file.set("seed", "123");
+  file.set("gameid", "other");
+  ASSERT_TRUE(file.write(dir_ / "world.conf"));
+  EXPECT_EQ(read(dir_ / "world.conf"), "gameid = other\nseed = 123\n");
+  EXPECT_EQ(SettingsFile::read(dir_ / "world.conf").entries(), file.entries());
+}
+
+}  // namespace
+}  // namespace engine

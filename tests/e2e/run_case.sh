@@ -1,0 +1,103 @@
+#!/usr/bin/env bash
+# Runs one scripted case of the quillanth command and compares its transcript with the
+# expected one.
+#
+#   run_case.sh QUILLANTH CASES_DIR NAME
+#
+# A case is three files in CASES_DIR:
+#   NAME.args      the arguments, one per line; @DATA@ stands for a fresh, empty data folder
+#                  and @SCRIPT@ for the path of NAME.in
+#   NAME.in        optional: the input lines, fed on standard input (and readable as @SCRIPT@)
+#   NAME.expected  the transcript: the command, its standard output, its standard error and
+#                  its exit code, with the temporary paths written back as @DATA@ and @SCRIPT@
+#
+# QUILLANTH_E2E_UPDATE=1 writes the transcript into NAME.expected instead of comparing.
+set -euo pipefail
+
+if [[ $# -ne 3 ]]; then
+  echo "usage: run_case.sh QUILLANTH CASES_DIR NAME" >&2
+  exit 2
+fi
+binary=$1
+cases=$2
+name=$3
+args_file="$cases/$name.args"
+input_file="$cases/$name.in"
+expected_file="$cases/$name.expected"
+
+if [[ ! -f $args_file ]]; then
+  echo "e2e $name: no $args_file" >&2
+  exit 1
+fi
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+data="$work/data"
+mkdir "$data" "$work/home" "$work/cwd"
+script="$work/script.in"
+if [[ -f $input_file ]]; then
+  cp "$input_file" "$script"
+else
+  : >"$script"
+fi
+
+args=()
+shown=()
+while IFS= read -r line || [[ -n $line ]]; do
+  shown+=("$line")
+  line=${line//@DATA@/"$data"}
+  line=${line//@SCRIPT@/"$script"}
+  args+=("$line")
+done <"$args_file"
+
+# A clean environment, so the user's own data and settings never leak into a run.
+set +e
+(
+  cd "$work/cwd"
+  env -u QUILLANTH_DATA -u QUILLANTH_ROOT -u XDG_DATA_HOME HOME="$work/home" LC_ALL=C \
+    "$binary" "${args[@]}" <"$script" >"$work/stdout" 2>"$work/stderr"
+)
+code=$?
+set -e
+
+# Prints a captured stream with the temporary paths replaced, ending in a newline.
+section() {
+  local text=""
+  IFS= read -r -d '' text <"$1" || true
+  text=${text//"$script"/@SCRIPT@}
+  text=${text//"$data"/@DATA@}
+  text=${text//"$work"/@WORK@}
+  printf '%s' "$text"
+  if [[ -n $text && ${text: -1} != $'\n' ]]; then
+    printf '\n'
+  fi
+}
+
+{
+  printf '$ quillanth'
+  for arg in "${shown[@]}"; do
+    printf ' %s' "$arg"
+  done
+  printf '\n--- stdout\n'
+  section "$work/stdout"
+  printf -- '--- stderr\n'
+  section "$work/stderr"
+  printf -- '--- exit %d\n' "$code"
+} >"$work/transcript"
+
+if [[ ${QUILLANTH_E2E_UPDATE:-} == 1 ]]; then
+  cp "$work/transcript" "$expected_file"
+  echo "e2e $name: wrote $expected_file"
+  exit 0
+fi
+if [[ ! -f $expected_file ]]; then
+  echo "e2e $name: no $expected_file (QUILLANTH_E2E_UPDATE=1 writes it); the transcript was:" >&2
+  cat "$work/transcript" >&2
+  exit 1
+fi
+if ! diff -u "$expected_file" "$work/transcript"; then
+  echo "e2e $name: the transcript differs from $expected_file" >&2
+  echo "(QUILLANTH_E2E_UPDATE=1 ctest -R e2e regenerates it after a deliberate change)" >&2
+  exit 1
+fi
+echo "e2e $name: ok"

@@ -64,4 +64,4 @@ fi
 if ((deps_only)); then
   exit 0
 fi
-cmake -S . -B build && cmake --build build -j
+cmake -S . -B build && cmake --build build -j "$(nproc)"

@@ -67,6 +67,7 @@ class MenuConsole {
   void do_back(std::string_view params);
   void do_open(std::string_view params);
   void do_form(std::string_view params);
+  void do_set(std::string_view params);
   void do_help(std::string_view params);
   void do_quit(std::string_view params);
 
@@ -88,6 +89,7 @@ const std::vector<MenuConsole::Action>& MenuConsole::actions() {
       {":open", "ID", "open a page or message view by id through the menu's router",
        &MenuConsole::do_open},
       {":form", "", "show the current form again", &MenuConsole::do_form},
+      {":set", "KEY VALUE", "set a setting, as the native side may", &MenuConsole::do_set},
       {":help", "", "list these actions", &MenuConsole::do_help},
       {":quit", "", "leave the menu", &MenuConsole::do_quit},
   };
@@ -107,8 +109,8 @@ engine::Status MenuConsole::start_menu() {
   auto started = engine::start_menu_env(app_, [&](engine::ScriptEnv& env) {
     // Starting a world waits until the current action is done: the menu's handler that asked
     // for it must finish before its environment is replaced.
-    auto native = std::make_shared<platform::DesktopNative>(
-        app_, [state](const engine::WorldRecord& world) {
+    auto native =
+        std::make_shared<platform::DesktopNative>(app_, [state](const engine::WorldRecord& world) {
           state->pending_world = world;
           return engine::Status::success();
         });
@@ -250,6 +252,12 @@ void MenuConsole::do_open(std::string_view params) {
 void MenuConsole::do_form(std::string_view /*params*/) {
   if (!client().has_form()) return refuse("no form has been shown yet");
   print_form(client());
+}
+
+void MenuConsole::do_set(std::string_view params) {
+  auto [key, value] = split_word(engine::trim(params));
+  if (key.empty()) return refuse("usage: :set KEY VALUE");
+  app_.settings().set(std::string(key), std::string(value));
 }
 
 void MenuConsole::do_help(std::string_view /*params*/) {

@@ -16,7 +16,7 @@
 namespace cli {
 
 struct MenuConsoleOptions {
-  bool echo_input = true;  // echo each line as "> line" (for scripted runs)
+  bool echo_input = true;                    // echo each line as "> line" (for scripted runs)
   std::string player_name = "singleplayer";  // for the worlds started from the menu
 };
 

@@ -1,13 +1,65 @@
 #include "app/play.hpp"
 
+#include <signal.h>
+
+#include <csignal>
 #include <istream>
 #include <ostream>
 
 #include "app/play_actions.hpp"
 #include "engine/core.hpp"
 #include "engine/log.hpp"
+#include "engine/server.hpp"
 
 namespace cli {
+
+namespace {
+
+// The one process-level value: a signal handler can reach nothing else. The handler only
+// sets it; the console loop reads it between lines.
+volatile std::sig_atomic_t stop_signal = 0;
+
+void on_stop_signal(int sig) {
+  stop_signal = sig;
+}
+
+// SIGINT and SIGTERM set the flag while the console runs. Without SA_RESTART a read that
+// waits for input returns at once, so the loop ends and the world is saved.
+class StopSignals {
+ public:
+  StopSignals() {
+    stop_signal = 0;
+    struct sigaction action {};
+    action.sa_handler = on_stop_signal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = 0;
+    sigaction(SIGINT, &action, &old_int_);
+    sigaction(SIGTERM, &action, &old_term_);
+  }
+  ~StopSignals() {
+    sigaction(SIGINT, &old_int_, nullptr);
+    sigaction(SIGTERM, &old_term_, nullptr);
+  }
+  StopSignals(const StopSignals&) = delete;
+  StopSignals& operator=(const StopSignals&) = delete;
+
+  [[nodiscard]] int received() const { return stop_signal; }
+
+ private:
+  struct sigaction old_int_ {};
+  struct sigaction old_term_ {};
+};
+
+// The shutdown save: everything, after the player has left.
+void save_world(PlaySession& session) {
+  engine::Server* server = session.server();
+  if (server == nullptr || server->storage() == nullptr) return;
+  if (engine::Status saved = server->save(); !saved) {
+    session.say("the world could not be saved: " + saved.error);
+  }
+}
+
+}  // namespace
 
 PlaySession::PlaySession(engine::App& app, engine::ScriptEnv& game, std::ostream& out,
                          PlayOptions options)
@@ -112,10 +164,17 @@ int run_play_console(engine::App& app, engine::ScriptEnv& game, std::istream& in
   session.say("playing " + options.world + " as " + options.player_name +
               "; :help lists the console actions");
   if (!session.join_player()) return 1;
+  const StopSignals signals;
   std::string line;
-  while (session.running() && std::getline(in, line)) session.handle_line(line);
+  while (session.running() && signals.received() == 0 && std::getline(in, line)) {
+    session.handle_line(line);
+  }
+  const int signal = signals.received();
+  if (signal != 0) session.say(signal == SIGINT ? "interrupted" : "terminated");
   session.leave_player();
-  return 0;
+  save_world(session);
+  // The shell's convention for a run ended by a signal.
+  return signal != 0 ? 128 + signal : 0;
 }
 
 std::string format_log_line(const engine::LogLine& line) {

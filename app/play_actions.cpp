@@ -9,7 +9,9 @@
 
 #include "engine/form.hpp"
 #include "engine/items.hpp"
+#include "engine/light.hpp"
 #include "engine/map.hpp"
+#include "engine/object.hpp"
 #include "engine/server.hpp"
 #include "engine/settings.hpp"
 
@@ -162,6 +164,26 @@ void action_inv(PlaySession& session, std::string_view args) {
               player->wielded().to_string());
 }
 
+// The craft grid row by row ("-" for an empty cell) and what taking its preview would make.
+void action_craft(PlaySession& session, std::string_view /*args*/) {
+  engine::Player* player = need_player(session);
+  if (player == nullptr) return;
+  const engine::Inventory& inv = player->inventory();
+  const int size = inv.size("craft");
+  const int width = inv.width("craft") > 0 ? inv.width("craft") : size;
+  session.say("craft grid:");
+  for (int row = 0; width > 0 && row * width < size; ++row) {
+    std::vector<std::string> cells;
+    for (int i = row * width; i < std::min(size, (row + 1) * width); ++i) {
+      const engine::ItemStack stack = inv.stack("craft", i);
+      cells.push_back(stack.empty() ? "-" : stack.to_string());
+    }
+    session.say("  " + engine::join(cells, " | "));
+  }
+  const engine::ItemStack preview = inv.stack("craftpreview", 0);
+  session.say("preview " + (preview.empty() ? std::string("nothing") : preview.to_string()));
+}
+
 void action_node(PlaySession& session, std::string_view args) {
   engine::Server* server = session.server();
   if (server == nullptr) return session.say("no game server");
@@ -296,6 +318,151 @@ void action_respawn(PlaySession& session, std::string_view /*args*/) {
   session.say("respawned at " + engine::pos_text(player->pos()));
 }
 
+// Objects.
+
+constexpr double default_objects_radius = 10;
+constexpr double max_objects_radius = 1000;
+
+// A position to two decimals, for listings.
+std::string short_pos(const engine::Vec3& p) {
+  auto two = [](double v) { return std::round(v * 100) / 100; };
+  return engine::pos_text(engine::Vec3{two(p.x), two(p.y), two(p.z)});
+}
+
+std::string describe_object(const engine::ObjectHandle& object) {
+  std::string text = std::to_string(object.id()) + " ";
+  if (object.is_player()) {
+    text += "player " + object.player_name();
+  } else {
+    text += object.kind();
+    if (const auto* item = dynamic_cast<const engine::DroppedItem*>(object.logic())) {
+      text += " \"" + engine::escape_control_chars(item->stack().to_string()) + "\"";
+    } else if (const auto* falling = dynamic_cast<const engine::FallingNode*>(object.logic())) {
+      text += " " + falling->node().name;
+    }
+  }
+  return text + " at " + short_pos(object.pos().value_or(engine::Vec3{})) + " hp " +
+         std::to_string(object.hp().value_or(0));
+}
+
+void action_objects(PlaySession& session, std::string_view args) {
+  engine::Player* player = need_player(session);
+  if (player == nullptr) return;
+  double radius = default_objects_radius;
+  if (!args.empty()) {
+    auto n = engine::to_number(args);
+    if (!n || !std::isfinite(*n) || *n < 0 || *n > max_objects_radius) {
+      return session.say("usage: :objects [RADIUS] (0 to 1000, default 10)");
+    }
+    radius = *n;
+  }
+  const auto found = session.server()->objects().objects_in_radius(player->pos(), radius);
+  const std::string within = "within " + engine::num_to_string(radius) + " of you";
+  if (found.empty()) return session.say("no objects " + within);
+  session.say("objects " + within + ":");
+  for (const auto& object : found) {
+    const bool you = object.id() == player->object_id();
+    session.say("  " + describe_object(object) + (you ? " (you)" : ""));
+  }
+}
+
+// The object an "ID" argument names, or nothing after saying why.
+std::optional<engine::ObjectHandle> object_arg(PlaySession& session, std::string_view args,
+                                               std::string_view usage) {
+  auto id = engine::to_integer(args);
+  if (!id || *id <= 0) {
+    session.say(usage);
+    return std::nullopt;
+  }
+  auto object = session.server()->objects().find(static_cast<engine::ObjectId>(*id));
+  if (!object) session.say("no object " + std::to_string(*id));
+  return object;
+}
+
+void action_punch_object(PlaySession& session, std::string_view args) {
+  engine::Player* player = need_player(session);
+  if (player == nullptr) return;
+  auto target = object_arg(session, args, "usage: :punch-object ID");
+  if (!target) return;
+  const engine::Status punched = session.server()->objects().punch_by_player(*player, *target);
+  if (!punched) return session.say(punched.error);
+  if (!target->is_valid())
+    return session.say("punched " + std::to_string(target->id()) + "; it is gone");
+  session.say("punched " + describe_object(*target));
+}
+
+void action_rightclick_object(PlaySession& session, std::string_view args) {
+  engine::Player* player = need_player(session);
+  if (player == nullptr) return;
+  auto target = object_arg(session, args, "usage: :rightclick-object ID");
+  if (!target) return;
+  const engine::Status clicked =
+      session.server()->objects().right_click_by_player(*player, *target);
+  if (!clicked) return session.say(clicked.error);
+  if (!target->is_valid()) {
+    return session.say("right-clicked " + std::to_string(target->id()) + "; it is gone");
+  }
+  session.say("right-clicked " + describe_object(*target));
+}
+
+// Light, time of day and sounds.
+
+void action_light(PlaySession& session, std::string_view args) {
+  engine::Server* server = session.server();
+  if (server == nullptr) return session.say("no game server");
+  auto pos = parse_node_pos(args);
+  if (!pos) return session.say("usage: :light X Y Z");
+  const auto level = server->light_at(*pos);
+  const auto levels = server->light().levels_at(*pos);
+  if (!level || !levels) return session.say("light at " + engine::pos_text(*pos) + ": not loaded");
+  session.say("light at " + engine::pos_text(*pos) + ": " + std::to_string(*level) + " (day " +
+              std::to_string(levels->day) + ", night " + std::to_string(levels->night) +
+              ", time of day " + engine::num_to_string(server->time_of_day()) + ")");
+}
+
+void action_time(PlaySession& session, std::string_view args) {
+  engine::Server* server = session.server();
+  if (server == nullptr) return session.say("no game server");
+  if (!args.empty()) {
+    auto t = engine::to_number(args);
+    if (!t || !std::isfinite(*t) || *t < 0 || *t >= 1) {
+      return session.say("usage: :time [T] (0 midnight, 0.5 noon; at least 0, below 1)");
+    }
+    server->set_time_of_day(*t);
+  }
+  session.say("time of day " + engine::num_to_string(server->time_of_day()));
+}
+
+std::string describe_sound(const engine::SoundEvent& event) {
+  const bool play = event.action == engine::SoundAction::play;
+  std::string text = std::string(play ? "play" : "stop") + " #" +
+                     std::to_string(event.handle.id) + " \"" +
+                     engine::escape_control_chars(event.name) + "\"";
+  if (!play) return text;
+  text += " gain " + engine::num_to_string(event.params.gain);
+  if (event.at) text += " at " + engine::pos_text(*event.at);
+  if (event.params.to_player) text += " to you";
+  if (event.params.looped) text += " looped";
+  return text;
+}
+
+void action_sounds(PlaySession& session, std::string_view /*args*/) {
+  engine::Player* player = need_player(session);
+  if (player == nullptr) return;
+  const engine::SoundLog& log = session.server()->sounds();
+  const auto heard = log.heard_by(player->player_name());
+  if (heard.empty()) return session.say("no sounds heard");
+  session.say("sounds heard:");
+  for (const auto& event : heard) session.say("  " + describe_sound(event));
+  std::vector<std::string> playing;
+  for (const auto& event : heard) {
+    if (event.action == engine::SoundAction::play && log.is_active(event.handle)) {
+      playing.push_back("#" + std::to_string(event.handle.id));
+    }
+  }
+  session.say("looped now: " + (playing.empty() ? std::string("none") : engine::join(playing, " ")));
+}
+
 constexpr std::array actions{
     PlayAction{
         .name = "help", .params = "", .help = "list the console actions", .run = action_help},
@@ -315,6 +482,10 @@ constexpr std::array actions{
                .run = action_sneak},
     PlayAction{
         .name = "inv", .params = "[LIST]", .help = "show your inventory lists", .run = action_inv},
+    PlayAction{.name = "craft",
+               .params = "",
+               .help = "show your craft grid and its preview",
+               .run = action_craft},
     PlayAction{.name = "node",
                .params = "X Y Z",
                .help = "show the node at a position",
@@ -339,6 +510,30 @@ constexpr std::array actions{
     PlayAction{.name = "die", .params = "", .help = "drop to 0 hit points", .run = action_die},
     PlayAction{
         .name = "respawn", .params = "", .help = "come back after dying", .run = action_respawn},
+    PlayAction{.name = "objects",
+               .params = "[RADIUS]",
+               .help = "list the objects near you (default within 10)",
+               .run = action_objects},
+    PlayAction{.name = "punch-object",
+               .params = "ID",
+               .help = "punch an object with what you wield",
+               .run = action_punch_object},
+    PlayAction{.name = "rightclick-object",
+               .params = "ID",
+               .help = "right-click an object",
+               .run = action_rightclick_object},
+    PlayAction{.name = "light",
+               .params = "X Y Z",
+               .help = "show the light level at a position now",
+               .run = action_light},
+    PlayAction{.name = "time",
+               .params = "[T]",
+               .help = "show or set the time of day (0 midnight, 0.5 noon)",
+               .run = action_time},
+    PlayAction{.name = "sounds",
+               .params = "",
+               .help = "list the sounds you heard",
+               .run = action_sounds},
     PlayAction{.name = "quit", .params = "", .help = "leave the game", .run = action_quit},
 };
 

@@ -197,4 +197,25 @@ std::string PlayerDriver::inventory_form() const {
   return player().inventory_form();
 }
 
+std::vector<engine::SoundEvent> PlayerDriver::heard() const {
+  return server_->sounds().heard_by(name_);
+}
+
+std::optional<engine::ObjectHandle> PlayerDriver::spawn(const std::string& kind,
+                                                        std::optional<engine::Vec3> pos) {
+  return server_->objects().spawn_entity(pos.value_or(player().pos()), kind);
+}
+
+engine::Status PlayerDriver::punch_object(engine::ObjectHandle target) {
+  return server_->objects().punch_by_player(player(), target);
+}
+
+engine::Status PlayerDriver::rightclick_object(engine::ObjectHandle target) {
+  return server_->objects().right_click_by_player(player(), target);
+}
+
+engine::ObjectHandle PlayerDriver::object() const {
+  return player().object();
+}
+
 }  // namespace testkit

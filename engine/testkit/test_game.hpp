@@ -14,6 +14,7 @@
 #include "engine/env.hpp"
 #include "engine/form.hpp"
 #include "engine/log.hpp"
+#include "engine/object.hpp"
 #include "engine/player.hpp"
 #include "engine/server.hpp"
 
@@ -121,6 +122,20 @@ class PlayerDriver {
   // The form the player has open; nothing when none.
   [[nodiscard]] std::optional<engine::ShownForm> shown_form() const;
   [[nodiscard]] std::string inventory_form() const;
+
+  // Every sound play and stop the player was a listener of, in order.
+  [[nodiscard]] std::vector<engine::SoundEvent> heard() const;
+
+  // Objects. Spawns an entity of a kind at pos (default: where the player stands); nothing
+  // for an unknown kind or an unloaded position.
+  std::optional<engine::ObjectHandle> spawn(const std::string& kind,
+                                            std::optional<engine::Vec3> pos = std::nullopt);
+  // The player's punch and right-click as the client sends them (privilege and reach
+  // checked, the wielded tool used); a refusal carries the player's message.
+  engine::Status punch_object(engine::ObjectHandle target);
+  engine::Status rightclick_object(engine::ObjectHandle target);
+  // The player as an object.
+  [[nodiscard]] engine::ObjectHandle object() const;
 
  private:
   engine::Server* server_;

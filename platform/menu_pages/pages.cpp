@@ -200,8 +200,8 @@ engine::Tab server_tab(engine::ScriptEnv& env) {
   tab.build_form = [owner](engine::TabView&, const std::string&, engine::Value& data) {
     return build_server_page(*owner, data);
   };
-  tab.handle_fields = [owner](engine::View& view, const engine::Fields& fields,
-                              const std::string&, engine::Value& data) {
+  tab.handle_fields = [owner](engine::View& view, const engine::Fields& fields, const std::string&,
+                              engine::Value& data) {
     return handle_server_page(*owner, view, fields, data);
   };
   return tab;
@@ -250,8 +250,7 @@ engine::Tab forum_tab(engine::ScriptEnv& /*env*/) {
 }
 
 void load_world_config_dialog(engine::ScriptEnv& env) {
-  define(env, world_config_dialog_name,
-         simple_dialog("world_config", "Configure world", "Save"));
+  define(env, world_config_dialog_name, simple_dialog("world_config", "Configure world", "Save"));
 }
 
 void load_content_store(engine::ScriptEnv& env) {

@@ -175,7 +175,8 @@ void MenuClient::apply_asset_status() {
       state.status_element = i;
     }
     if (element.fields.size() > 3) element.fields[3] = {*state.asset_status};
-    if (element.raw_fields.size() > 3) element.raw_fields[3] = engine::form_escape(*state.asset_status);
+    if (element.raw_fields.size() > 3)
+      element.raw_fields[3] = engine::form_escape(*state.asset_status);
     return;
   }
 }
@@ -215,7 +216,8 @@ engine::Status MenuClient::press(const std::string& button) {
     // A card is two buttons of one name; the one with a caption gives the value.
     if (!caption || caption->empty()) caption = view.text.value_or("");
   }
-  if (!caption) return engine::Status::failure("there is no button \"" + button + "\" in this form");
+  if (!caption)
+    return engine::Status::failure("there is no button \"" + button + "\" in this form");
   engine::Fields fields;
   fields.set(button, *caption);
   add_text_fields(fields);
@@ -225,7 +227,8 @@ engine::Status MenuClient::press(const std::string& button) {
 
 engine::Result<bool> MenuClient::select(const std::string& table, int row, int column) {
   std::optional<std::vector<std::string>> rows = table_rows(table);
-  if (!rows) return engine::Result<bool>::failure("there is no table \"" + table + "\" in this form");
+  if (!rows)
+    return engine::Result<bool>::failure("there is no table \"" + table + "\" in this form");
   if (row < 1 || static_cast<std::size_t>(row) > rows->size()) {
     return engine::Result<bool>::failure("the table \"" + table + "\" has " +
                                          std::to_string(rows->size()) + " rows");
@@ -286,7 +289,8 @@ std::string outline_line(const MenuClient& client, const engine::FormElement& el
   }
   if (view.name && !view.name->empty()) line += " " + *view.name;
   if (view.is_table) {
-    std::vector<std::string> rows = client.table_rows(view.name.value_or("")).value_or(std::vector<std::string>{});
+    std::vector<std::string> rows =
+        client.table_rows(view.name.value_or("")).value_or(std::vector<std::string>{});
     std::vector<std::string> shown;
     for (const std::string& row : rows) shown.push_back(quote_text(row));
     line += " rows " + (shown.empty() ? std::string("(none)") : engine::join(shown, " | "));

@@ -46,7 +46,9 @@ class MenuClient {
   // The last form string as sent.
   [[nodiscard]] const std::string& form() const { return state_->form; }
   // Its elements, unescaped; empty when the form did not parse.
-  [[nodiscard]] const std::vector<engine::FormElement>& elements() const { return state_->elements; }
+  [[nodiscard]] const std::vector<engine::FormElement>& elements() const {
+    return state_->elements;
+  }
   [[nodiscard]] bool form_parsed() const { return state_->parsed; }
   // The row (from 1) selected in a table of the current form.
   [[nodiscard]] std::optional<int> selected_row(const std::string& table) const;
@@ -113,7 +115,8 @@ struct ElementView {
 
 // One line describing an element: kind, field name, caption or text, position; a field with
 // its current text, a table with its rows and selected row.
-[[nodiscard]] std::string outline_line(const MenuClient& client, const engine::FormElement& element);
+[[nodiscard]] std::string outline_line(const MenuClient& client,
+                                       const engine::FormElement& element);
 // Every element of the client's current form, one line each.
 [[nodiscard]] std::vector<std::string> outline(const MenuClient& client);
 

@@ -46,7 +46,9 @@ class ScriptedNative : public NativeLayer {
 
   // Configuration.
   // gettext answers the table's text for a listed text and the text itself otherwise.
-  void set_translations(std::map<std::string, std::string> table) { translations_ = std::move(table); }
+  void set_translations(std::map<std::string, std::string> table) {
+    translations_ = std::move(table);
+  }
   // Native fields for an installed game, by id (without an entry: state "1", no coin, no mid).
   void set_game_fields(const std::string& game_id, GameFields fields);
   // An entry of the game list beyond the installed games.

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -15,6 +16,7 @@
 namespace engine {
 
 class ObjectHandle;
+class ObjectStore;
 struct ToolCaps;
 
 // The initial properties of an object of a kind.
@@ -43,7 +45,9 @@ class EntityLogic {
   virtual void step(double dtime) { (void)dtime; }
   // The text kept when the object is stored with its block.
   [[nodiscard]] virtual std::string static_data() const { return {}; }
-  // tool_caps is the hitter's wielded tool's capabilities, or nullptr.
+  // Runs after the punch's damage was subtracted (hp() reads the reduced hit points) and
+  // before the engine removes an entity left at 0 or fewer. hitter is null for a punch from
+  // nowhere; tool_caps is the hitter's wielded tool's capabilities, or nullptr.
   virtual void punched(ObjectHandle* hitter, double time_from_last_punch, const ToolCaps* tool_caps,
                        const Vec3& dir) {
     (void)hitter;
@@ -51,7 +55,16 @@ class EntityLogic {
     (void)tool_caps;
     (void)dir;
   }
-  virtual void rightclicked(ObjectHandle* clicker) { (void)clicker; }
+  virtual void rightclicked(ObjectHandle& clicker) { (void)clicker; }
+
+  // The object this logic drives (set before activation); use it from any hook to read or
+  // change the object itself. Defined with the object store.
+  [[nodiscard]] ObjectHandle object() const;
+
+ private:
+  friend class ObjectStore;
+  ObjectStore* store_ = nullptr;
+  std::uint64_t id_ = 0;
 };
 
 struct EntityDef {

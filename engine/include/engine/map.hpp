@@ -25,6 +25,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -107,6 +108,32 @@ struct Block {
   [[nodiscard]] static NodePos pos_of(const NodePos& block_pos, int index);
 };
 
+// Which nodes of one block hold which content id: one bit per node, in node index order, so
+// a search for a few ids touches only the blocks that hold them and, inside a block, only the
+// nodes that hold them. The map keeps the index of every loaded block current.
+class ContentIndex {
+ public:
+  static constexpr int words = block_volume / 64;
+  using Bits = std::array<std::uint64_t, words>;
+  struct Entry {
+    ContentId id = 0;
+    int count = 0;  // set bits
+    Bits nodes{};   // bit i % 64 of word i / 64 is node index i
+  };
+
+  void rebuild(const Block& block);
+  void clear() { entries_.clear(); }
+  // The node at index changed from one id to another (nothing for equal ids).
+  void change(int index, ContentId from, ContentId to);
+  // The ids present, ascending, each with its nodes.
+  [[nodiscard]] const std::vector<Entry>& entries() const { return entries_; }
+  // The nodes holding id; nullptr when none does.
+  [[nodiscard]] const Entry* find(ContentId id) const;
+
+ private:
+  std::vector<Entry> entries_;  // ascending by id; no entry with count 0
+};
+
 // What a generator writes into a block that is being made. Positions are node positions
 // inside that block; a position outside it is a broken contract. No hook runs.
 class BlockWriter {
@@ -139,6 +166,10 @@ using BlockLoadCallback = std::function<void(const NodePos& block_pos, double se
 using BlockUnloadCallback = std::function<void(const NodePos& block_pos)>;
 // Called for a timer that ran out, with its full elapsed time; true restarts it.
 using TimerFire = std::function<bool(const NodePos& pos, double elapsed)>;
+// Called after set_node or swap_node changed the content id of a loaded node (not for a
+// write of the same id), before any constructed hook runs.
+using NodeChangeCallback =
+    std::function<void(const NodePos& pos, ContentId old_id, ContentId new_id)>;
 using ProtectionRule = std::function<bool(const NodePos& pos, const std::string& name)>;
 
 // What swap_node does with param1.
@@ -248,8 +279,26 @@ class Map {
   // Puts a block read from storage in place as stored (not loaded), stored since game time
   // stored_at. The block must not be loaded.
   void store_block(const NodePos& block_pos, Block block, double stored_at);
+
+  // Saving. Every write to a block (nodes, params, metadata, a writable inventory handed
+  // out, timers, generation) marks it changed; store_block and mark_block_saved clear it.
+  // Changed blocks in block order.
+  [[nodiscard]] std::vector<NodePos> changed_blocks() const;
+  [[nodiscard]] bool is_block_changed(const NodePos& block_pos) const;
+  void mark_block_saved(const NodePos& block_pos);
+  // The game time a block's timers are counted up to: now for a loaded block, the time of
+  // unloading for a stored one.
+  [[nodiscard]] double timers_current_at(const NodePos& block_pos) const;
+  // A block whose stored record cannot be read: it never loads and is never generated, so
+  // it reads as "ignore" and nothing overwrites the record.
+  void mark_block_unreadable(const NodePos& block_pos);
+  [[nodiscard]] bool is_block_unreadable(const NodePos& block_pos) const;
   void on_block_load(BlockLoadCallback fn) { load_callbacks_.push_back(std::move(fn)); }
   void on_block_unload(BlockUnloadCallback fn) { unload_callbacks_.push_back(std::move(fn)); }
+  void on_node_change(NodeChangeCallback fn) { node_change_callbacks_.push_back(std::move(fn)); }
+  // The content index of a loaded block; nullptr when the block is not loaded. Valid until
+  // the next node change or unloading.
+  [[nodiscard]] const ContentIndex* content_index(const NodePos& block_pos) const;
 
   // Metadata and timers.
   [[nodiscard]] MetaHandle meta(const NodePos& pos) { return {*this, pos}; }
@@ -287,6 +336,8 @@ class Map {
     std::unique_ptr<Block> block;
     bool loaded = false;
     double stored_at = 0;  // game time of unloading
+    bool changed = true;   // since the last save
+    ContentIndex index;    // current while loaded, empty while stored
   };
 
   [[nodiscard]] const Slot* find_slot(const NodePos& block_pos) const;
@@ -308,12 +359,16 @@ class Map {
   std::vector<BlockUnloadCallback> unload_callbacks_;
   ProtectionRule protection_rule_;
   std::vector<ProtectionViolation> violations_;
+  std::vector<NodeChangeCallback> node_change_callbacks_;
+  // Keeps the block's content index current and tells the node-change callbacks.
+  void content_changed(Slot& slot, const NodePos& pos, ContentId old_id, ContentId new_id);
 
   // By pos_key of the block position, so iteration is block order. Slots are never erased,
   // which keeps the one-entry lookup cache valid.
   std::map<std::int64_t, Slot> blocks_;
   mutable std::int64_t cached_key_ = 0;
   mutable const Slot* cached_slot_ = nullptr;
+  std::set<std::int64_t> unreadable_;  // pos_key of blocks whose stored record is damaged
 };
 
 }  // namespace engine

@@ -81,10 +81,10 @@ enum class TabChange { enter, leave };
 struct Tab {
   using BuildForm =
       std::function<std::string(TabView& tabs, const std::string& name, Value& page_data)>;
-  using HandleFields = std::function<bool(View& view, const Fields& fields,
-                                          const std::string& name, Value& page_data)>;
-  using OnChange = std::function<void(TabChange change, const std::string& old_tab,
-                                      const std::string& new_tab)>;
+  using HandleFields = std::function<bool(View& view, const Fields& fields, const std::string& name,
+                                          Value& page_data)>;
+  using OnChange =
+      std::function<void(TabChange change, const std::string& old_tab, const std::string& new_tab)>;
   std::string name;  // the page id
   std::string caption;
   BuildForm build_form;
@@ -116,7 +116,9 @@ class TabView : public View {
   [[nodiscard]] Tab* find_tab(const std::string& name);
   [[nodiscard]] const std::vector<Tab>& tabs() const { return tabs_; }
 
-  void set_global_event_handler(GlobalEventHandler handler) { global_handler_ = std::move(handler); }
+  void set_global_event_handler(GlobalEventHandler handler) {
+    global_handler_ = std::move(handler);
+  }
   void set_fixed_size(bool fixed) { fixed_size_ = fixed; }
   [[nodiscard]] bool fixed_size() const { return fixed_size_; }
   void remember_last_tab(bool remember) { remember_last_tab_ = remember; }
@@ -320,7 +322,9 @@ class MenuTextures {
   // Clears every layer and turns the cloud background on.
   void init();
   void clear(TextureLayer layer) { menu_.clear_texture(layer); }
-  void set(TextureLayer layer, MenuTexture texture) { menu_.set_texture(layer, std::move(texture)); }
+  void set(TextureLayer layer, MenuTexture texture) {
+    menu_.set_texture(layer, std::move(texture));
+  }
 
  private:
   MenuApi& menu_;

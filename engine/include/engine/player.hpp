@@ -8,6 +8,7 @@
 // the object in order, for tests and the game console.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -20,6 +21,7 @@ namespace engine {
 class Inventory;
 class ItemStack;
 class Server;
+class ObjectHandle;
 
 inline constexpr int max_hp = 20;
 inline constexpr int main_list_size = 32;
@@ -92,6 +94,11 @@ class Player {
 
   [[nodiscard]] Server& server() const { return server_; }
 
+  // The player as an object (engine/object.hpp); its id is given at join and stays the same
+  // until the player leaves, after which the handle is no longer valid.
+  [[nodiscard]] std::uint64_t object_id() const { return object_id_; }
+  [[nodiscard]] ObjectHandle object() const;
+
  private:
   friend class Server;
   Server& server_;
@@ -109,6 +116,7 @@ class Player {
   std::optional<ShownForm> open_form_;
   std::vector<ShownForm> shown_forms_;
   std::vector<std::string> chat_lines_;
+  std::uint64_t object_id_ = 0;
 };
 
 }  // namespace engine

@@ -10,6 +10,7 @@
 //   3. the per-step callbacks, in registration order;
 //   4. player environment damage;
 //   5. entities, 6. periodic node actions, 7. node timers (stages other layers install).
+//   Last, a save when "save_interval" seconds of game time (default 30) passed since the last.
 // Callback lists have fixed policies: new-player, join, leave, punch-node and per-step
 // callbacks all run in registration order; respawn callbacks all run, and any true result
 // skips the engine's placement; form-input callbacks are offered a submission newest first
@@ -33,6 +34,7 @@
 #include "engine/map.hpp"
 #include "engine/player.hpp"
 #include "engine/registry.hpp"
+#include "engine/sound.hpp"
 #include "engine/vec.hpp"
 
 namespace engine {
@@ -40,6 +42,13 @@ namespace engine {
 class Log;
 class ScriptEnv;
 class Settings;
+class LightModel;
+class NodeActionScheduler;
+class ObjectStore;
+class WorldStorage;
+
+// A player's breath under nodes that drown.
+inline constexpr int max_breath = 11;
 
 // The largest distance, in nodes, at which a player may act on a node's form or lists.
 inline constexpr double node_form_reach = 10.0;
@@ -101,6 +110,9 @@ class Server {
   [[nodiscard]] const Map& map() const { return *map_; }
   [[nodiscard]] RecipeStore& recipes() { return registry_->recipes(); }
   [[nodiscard]] const RecipeStore& recipes() const { return registry_->recipes(); }
+  // Players and entities as objects (engine/object.hpp); it runs the entities stage.
+  [[nodiscard]] ObjectStore& objects() { return *objects_; }
+  [[nodiscard]] const ObjectStore& objects() const { return *objects_; }
   [[nodiscard]] PrivilegeRegistry& privileges() { return privileges_; }
   [[nodiscard]] const PrivilegeRegistry& privileges() const { return privileges_; }
   [[nodiscard]] AuthHandler& auth() { return auth_; }
@@ -152,6 +164,40 @@ class Server {
   void set_time_of_day(double value);
   // True until the first step after loading has run.
   [[nodiscard]] bool before_first_step() const { return steps_ == 0; }
+
+  // World storage (engine/storage.hpp), defined in saving.cpp.
+  // Reads the world folder's world.conf and world.sqlite: times, authentication records,
+  // players, blocks and their objects. App::start_game calls it once the mods are loaded;
+  // without a world folder nothing is read or saved.
+  void load_world();
+  // Saves every change since the last save in one transaction: changed blocks, every
+  // player (connected ones as they stand), authentication records, game time and time of
+  // day. A failure (also logged) leaves the previous save as it was.
+  Status save();
+  // The world folder's storage; nullptr for a server without one (before load_world too).
+  [[nodiscard]] WorldStorage* storage() const { return storage_.get(); }
+
+  // Light (engine/light.hpp). The level at pos at a time of day (the current one when none is
+  // given); nothing where the block is not loaded.
+  [[nodiscard]] std::optional<int> light_at(const NodePos& pos,
+                                            std::optional<double> time_of_day = {}) const;
+  // Recomputes the light of the box; returns the number of loaded nodes in it.
+  int fix_light(const NodePos& p1, const NodePos& p2);
+  [[nodiscard]] const LightModel& light() const { return *light_; }
+  // Periodic node actions (engine/node_actions.hpp); the object layer sets its counter here.
+  [[nodiscard]] NodeActionScheduler& node_action_scheduler() { return *node_actions_; }
+
+  // Sounds and particles, recorded with their listeners (engine/sound.hpp). An empty name
+  // plays nothing and gives the null handle.
+  SoundHandle play_sound(const std::string& name, const SoundParams& params);
+  // False for a handle that is not playing (never played, stopped already, or null).
+  bool stop_sound(SoundHandle handle);
+  void spawn_particles(const ParticleSpawner& spawner);
+  [[nodiscard]] SoundLog& sounds() { return *sounds_; }
+  [[nodiscard]] const SoundLog& sounds() const { return *sounds_; }
+
+  // The player's breath, max_breath when not under a node that drowns.
+  [[nodiscard]] int breath_of(const Player& player) const;
 
   // Players.
   // Joins a player: refuses an invalid name or one already connected.
@@ -222,12 +268,22 @@ class Server {
     double pitch = 0;
     int hp = max_hp;
     std::unique_ptr<Inventory> inventory;
+    int breath = max_breath;
+    int wield_index = 0;
   };
   friend class InventoryMover;
 
   void run_deferred();
   void apply_environment_damage(double dtime);
+  void apply_drowning(Player& player, double dtime);
+  // Makes the light model, the node-action scheduler and the sound record, and installs the
+  // node-action and node-timer stages.
+  void install_world_mechanics();
   void save_player_data(const Player& player);
+  // Storage steps (saving.cpp).
+  void save_if_due();
+  void save_player_record(const std::string& name);
+  void save_block_before_unload(const NodePos& block_pos);
   void dispatch_command(Player& player, const CommandCall& call);
   void register_builtin_commands();
   [[nodiscard]] bool form_open_for_node(const Player& player, const NodePos& pos) const;
@@ -257,8 +313,22 @@ class Server {
   std::vector<std::unique_ptr<Player>> players_;       // connected, in join order
   std::vector<std::unique_ptr<Player>> left_players_;  // kept so stale pointers stay readable
   std::map<std::string, PlayerData> player_data_;
+  // Shared only so this header needs no complete WorldStorage; the server is its one owner.
+  std::shared_ptr<WorldStorage> storage_;
+  double last_save_time_ = 0;  // game time of the last periodic or explicit save
   std::map<std::string, Detached> detached_;
   std::map<Player*, double> damage_clock_;
+  struct Breath {
+    int breath = max_breath;
+    bool under = false;  // the head was in a node that drowns at the last step
+    double clock = 0;    // seconds toward the next breath lost, gained or hit point lost
+  };
+  std::map<const Player*, Breath> breath_;
+  std::unique_ptr<LightModel> light_;
+  std::unique_ptr<NodeActionScheduler> node_actions_;
+  std::unique_ptr<SoundLog> sounds_;
+  // Last, so it goes first: entity logic may reach every other part while it is destroyed.
+  std::unique_ptr<ObjectStore> objects_;
 };
 
 // The engine's own forms of the "teleport" command, callable on their own so a wrapper can

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "engine/craft.hpp"
+#include "engine/registry.hpp"
 
 namespace engine {
 
@@ -79,6 +80,49 @@ Status check_fuel(const CraftDef& def) {
   return check_replacements(def);
 }
 
+// The count word of an output text; "1" when it has none.
+std::string output_count_text(std::string_view output) {
+  const std::vector<std::string> words = split_nonempty(replace_all(trim(output), "\t", " "), ' ');
+  return words.size() >= 2 ? words[1] : "1";
+}
+
+bool output_is(const CraftDef& def, std::string_view item, std::string_view resolved) {
+  if (def.output.empty()) return false;
+  const std::string name = output_item_name(def.output);
+  return name == item || name == resolved;
+}
+
+CraftListing listing_of(const CraftDef& def, const Registry& registry) {
+  CraftListing listing;
+  switch (def.kind) {
+    case CraftKind::shaped:
+      listing.method = "normal";
+      listing.width = static_cast<int>(def.rows.front().size());
+      for (const auto& row : def.rows) {
+        for (const std::string& cell : row) listing.items.push_back(trim(cell));
+      }
+      break;
+    case CraftKind::shapeless:
+      listing.method = "normal";
+      for (const std::string& input : def.list) listing.items.push_back(trim(input));
+      break;
+    case CraftKind::cooking:
+      listing.method = "cooking";
+      listing.width = 1;
+      listing.items.push_back(trim(def.input));
+      break;
+    case CraftKind::toolrepair:
+    case CraftKind::fuel:
+    case CraftKind::other:
+      listing.method = def.type;
+      break;
+  }
+  listing.output =
+      registry.resolve_alias(output_item_name(def.output)) + " " + output_count_text(def.output);
+  listing.replacements = def.replacements;
+  return listing;
+}
+
 }  // namespace
 
 std::string_view craft_kind_text(CraftKind kind) {
@@ -140,6 +184,7 @@ std::string output_item_name(std::string_view output) {
 Status RecipeStore::add(CraftDef def) {
   if (Status status = validate_recipe(def); !status) return status;
   if (def.type.empty() && def.kind != CraftKind::other) def.type = craft_kind_text(def.kind);
+  compiled_.push_back(compile(def));
   records_.push_back(std::move(def));
   return Status::success();
 }
@@ -161,11 +206,107 @@ std::vector<const CraftDef*> RecipeStore::recipes_for(std::string_view item_name
 }
 
 std::size_t RecipeStore::clear_output(std::string_view item_name) {
-  const std::size_t before = records_.size();
-  std::erase_if(records_, [&](const CraftDef& def) {
+  return erase_records([&](const CraftDef& def, const Compiled&) {
     return !def.output.empty() && output_item_name(def.output) == item_name;
   });
-  return before - records_.size();
+}
+
+std::vector<CraftListing> RecipeStore::recipes_for_output(std::string_view item,
+                                                          const Registry& registry) const {
+  const std::string resolved = registry.resolve_alias(item);
+  std::vector<CraftListing> found;
+  for (const CraftDef& def : records_) {
+    if (output_is(def, item, resolved)) found.push_back(listing_of(def, registry));
+  }
+  return found;
+}
+
+std::size_t RecipeStore::clear_recipes_for_output(std::string_view item, const Registry& registry) {
+  const std::string resolved = registry.resolve_alias(item);
+  return erase_records(
+      [&](const CraftDef& def, const Compiled&) { return output_is(def, item, resolved); });
+}
+
+std::size_t RecipeStore::clear_fuel_for_item(std::string_view item) {
+  return erase_records([&](const CraftDef& def, const Compiled& compiled) {
+    return def.kind == CraftKind::fuel && compiled.cells.front().name == item;
+  });
+}
+
+template <class Pred>
+std::size_t RecipeStore::erase_records(Pred pred) {
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < records_.size(); ++i) {
+    if (pred(records_[i], compiled_[i])) continue;
+    if (kept != i) {
+      records_[kept] = std::move(records_[i]);
+      compiled_[kept] = std::move(compiled_[i]);
+    }
+    ++kept;
+  }
+  const std::size_t removed = records_.size() - kept;
+  records_.resize(kept);
+  compiled_.resize(kept);
+  return removed;
+}
+
+RecipeStore::Compiled RecipeStore::compile(const CraftDef& def) {
+  auto cell_of = [](std::string_view text) {
+    Cell cell;
+    cell.name = output_item_name(text);
+    if (starts_with(cell.name, "group:")) {
+      cell.is_group = true;
+      cell.groups = split_nonempty(std::string_view(cell.name).substr(6), ',');
+    }
+    return cell;
+  };
+  Compiled compiled;
+  switch (def.kind) {
+    case CraftKind::shaped: {
+      // The pattern is kept cut to its filled cells, so a grid matches wherever it sits.
+      int top = -1;
+      int bottom = -1;
+      int left = -1;
+      int right = -1;
+      for (std::size_t r = 0; r < def.rows.size(); ++r) {
+        for (std::size_t c = 0; c < def.rows[r].size(); ++c) {
+          if (output_item_name(def.rows[r][c]).empty()) continue;
+          const int row = static_cast<int>(r);
+          const int col = static_cast<int>(c);
+          top = top < 0 ? row : std::min(top, row);
+          bottom = std::max(bottom, row);
+          left = left < 0 ? col : std::min(left, col);
+          right = std::max(right, col);
+        }
+      }
+      compiled.width = right - left + 1;
+      compiled.height = bottom - top + 1;
+      for (int r = top; r <= bottom; ++r) {
+        for (int c = left; c <= right; ++c) {
+          Cell cell = cell_of(def.rows[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)]);
+          if (!cell.name.empty()) ++compiled.filled;
+          compiled.cells.push_back(std::move(cell));
+        }
+      }
+      break;
+    }
+    case CraftKind::shapeless:
+      for (const std::string& input : def.list) compiled.cells.push_back(cell_of(input));
+      compiled.filled = static_cast<int>(compiled.cells.size());
+      break;
+    case CraftKind::cooking:
+    case CraftKind::fuel:
+      compiled.cells.push_back(cell_of(def.input));
+      compiled.filled = 1;
+      break;
+    case CraftKind::toolrepair:
+    case CraftKind::other:
+      break;
+  }
+  for (const auto& [from, to] : def.replacements) {
+    compiled.replacements.emplace_back(cell_of(from), trim(to));
+  }
+  return compiled;
 }
 
 }  // namespace engine

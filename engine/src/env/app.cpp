@@ -68,6 +68,8 @@ Result<std::unique_ptr<ScriptEnv>> App::start_game(const GameStart& start) {
     return Result<std::unique_ptr<ScriptEnv>>::failure(e.what());
   }
   env->mods().mark_loading_complete();
+  // The stored world goes in once every alias it may need is registered.
+  env->server()->load_world();
   return Result<std::unique_ptr<ScriptEnv>>(std::move(env));
 }
 

@@ -99,7 +99,11 @@ const Block* Map::loaded_block_at(const NodePos& pos) const {
 }
 
 Block* Map::loaded_block_at(const NodePos& pos) {
-  return const_cast<Block*>(std::as_const(*this).loaded_block_at(pos));
+  Slot* slot = find_slot(block_pos_of(pos));
+  if (slot == nullptr || !slot->loaded) return nullptr;
+  // Every writer reaches a block through here, so this is where it counts as changed.
+  slot->changed = true;
+  return slot->block.get();
 }
 
 ContentId Map::content_of(const std::string& name) {
@@ -130,11 +134,13 @@ bool Map::set_node(const NodePos& pos, const Node& node) {
   Block* block = loaded_block_at(pos);
   if (block == nullptr) return false;
   const int i = Block::index_of(pos);
+  const ContentId old_id = block->content[i];
   block->content[i] = id;
   block->param1[i] = node.param1;
   block->param2[i] = node.param2;
   block->meta.erase(i);
   block->timers.erase(i);
+  content_changed(*find_slot(block_pos_of(pos)), pos, old_id, id);
 
   if (const NodeDef* def = registry_.node_by_id(id); def != nullptr && def->constructed) {
     def->constructed(pos);
@@ -147,10 +153,26 @@ bool Map::swap_node(const NodePos& pos, const Node& node, SwapParam1 param1) {
   if (block == nullptr) return false;
   const ContentId id = content_of(node.name);
   const int i = Block::index_of(pos);
+  const ContentId old_id = block->content[i];
   block->content[i] = id;
   if (param1 == SwapParam1::replace) block->param1[i] = node.param1;
   block->param2[i] = node.param2;
+  content_changed(*find_slot(block_pos_of(pos)), pos, old_id, id);
   return true;
+}
+
+void Map::content_changed(Slot& slot, const NodePos& pos, ContentId old_id, ContentId new_id) {
+  if (old_id == new_id) return;
+  slot.index.change(Block::index_of(pos), old_id, new_id);
+  for (std::size_t k = 0; k < node_change_callbacks_.size(); ++k) {
+    auto fn = node_change_callbacks_[k];
+    fn(pos, old_id, new_id);
+  }
+}
+
+const ContentIndex* Map::content_index(const NodePos& block_pos) const {
+  const Slot* slot = find_slot(block_pos);
+  return slot != nullptr && slot->loaded ? &slot->index : nullptr;
 }
 
 bool Map::remove_node(const NodePos& pos) {
@@ -167,6 +189,8 @@ int Map::load_area(const NodePos& p1, const NodePos& p2) {
     Slot* slot = find_slot(bp);
     if (slot != nullptr && slot->loaded) return;
     if (slot == nullptr) {
+      // A damaged stored block stays out of play rather than being generated over.
+      if (unreadable_.count(pos_key(bp)) != 0) return;
       Slot fresh;
       fresh.block = std::make_unique<Block>();
       if (generator_) {
@@ -174,6 +198,7 @@ int Map::load_area(const NodePos& p1, const NodePos& p2) {
         generator_(block_min_of(bp), writer);
       }
       fresh.loaded = true;
+      fresh.index.rebuild(*fresh.block);
       // A generator that loaded this very block itself has already put it in place.
       if (!blocks_.emplace(pos_key(bp), std::move(fresh)).second) return;
       loaded.push_back({bp, 0});
@@ -183,6 +208,8 @@ int Map::load_area(const NodePos& p1, const NodePos& p2) {
     // whole elapsed time.
     const double seconds = std::max(0.0, game_time_ - slot->stored_at);
     for (auto& entry : slot->block->timers) entry.second.elapsed += seconds;
+    if (seconds > 0 && !slot->block->timers.empty()) slot->changed = true;
+    slot->index.rebuild(*slot->block);
     slot->loaded = true;
     loaded.push_back({bp, seconds});
   });
@@ -207,6 +234,7 @@ int Map::unload_area(const NodePos& p1, const NodePos& p2) {
     if (slot == nullptr || !slot->loaded) continue;
     slot->loaded = false;
     slot->stored_at = game_time_;
+    slot->index.clear();
     ++count;
   }
   return count;
@@ -246,6 +274,38 @@ void Map::store_block(const NodePos& block_pos, Block block, double stored_at) {
   ENGINE_ASSERT(!slot.loaded);
   slot.block = std::make_unique<Block>(std::move(block));
   slot.stored_at = stored_at;
+  slot.changed = false;
+}
+
+std::vector<NodePos> Map::changed_blocks() const {
+  std::vector<NodePos> out;
+  for (const auto& [key, slot] : blocks_) {
+    if (slot.changed) out.push_back(pos_from_key(key));
+  }
+  return out;
+}
+
+bool Map::is_block_changed(const NodePos& block_pos) const {
+  const Slot* slot = find_slot(block_pos);
+  return slot != nullptr && slot->changed;
+}
+
+void Map::mark_block_saved(const NodePos& block_pos) {
+  if (Slot* slot = find_slot(block_pos)) slot->changed = false;
+}
+
+double Map::timers_current_at(const NodePos& block_pos) const {
+  const Slot* slot = find_slot(block_pos);
+  return slot != nullptr && !slot->loaded ? slot->stored_at : game_time_;
+}
+
+void Map::mark_block_unreadable(const NodePos& block_pos) {
+  ENGINE_ASSERT(find_slot(block_pos) == nullptr);
+  unreadable_.insert(pos_key(block_pos));
+}
+
+bool Map::is_block_unreadable(const NodePos& block_pos) const {
+  return unreadable_.count(pos_key(block_pos)) != 0;
 }
 
 bool Map::is_protected(const NodePos& pos, const std::string& name) const {

@@ -184,9 +184,8 @@ Result<std::unique_ptr<ScriptEnv>> start_menu_env(
   env->globals().define<MenuApi>(std::string(menu_api_name),
                                  std::make_shared<MenuApi>(app.config().root, app.config().data));
   // The engine's own translation: the text as it stands. The menu's bridge replaces it.
-  env->engine().set_fn("gettext", [](const ValueList& args) {
-    return args.empty() ? Value("") : args.front();
-  });
+  env->engine().set_fn(
+      "gettext", [](const ValueList& args) { return args.empty() ? Value("") : args.front(); });
   if (before_startup) before_startup(*env);
   try {
     env->load_script("builtin/init");

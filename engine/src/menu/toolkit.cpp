@@ -99,8 +99,7 @@ Tab* TabView::find_tab(const std::string& name) {
 }
 
 std::string TabView::form() {
-  std::string form =
-      "size[" + size_text(size_) + "," + (fixed_size_ ? "true" : "false") + "]";
+  std::string form = "size[" + size_text(size_) + "," + (fixed_size_ ? "true" : "false") + "]";
   Tab* tab = find_tab(current_);
   if (tab == nullptr) return form;
   // Copied: the builder may add tabs, which moves the records.
@@ -230,8 +229,7 @@ std::shared_ptr<Dialog> ViewRegistry::open_page(TabView& tabs, const std::string
   Tab::HandleFields handle = tab->handle_fields;
   const std::string name = tab->name;
   auto page = std::make_shared<Dialog>(
-      name,
-      [owner, build, name](Dialog& dialog) { return build(*owner, name, dialog.data()); },
+      name, [owner, build, name](Dialog& dialog) { return build(*owner, name, dialog.data()); },
       [handle, name](Dialog& dialog, const Fields& fields) {
         return handle(dialog, fields, name, dialog.data());
       });
@@ -282,8 +280,8 @@ std::string ButtonBar::form() const {
 // Menu textures
 
 void MenuTextures::init() {
-  for (TextureLayer layer : {TextureLayer::background, TextureLayer::overlay,
-                             TextureLayer::header, TextureLayer::footer}) {
+  for (TextureLayer layer : {TextureLayer::background, TextureLayer::overlay, TextureLayer::header,
+                             TextureLayer::footer}) {
     menu_.clear_texture(layer);
   }
   menu_.set_cloud_background(true);

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "engine/craft.hpp"
 #include "engine/items.hpp"
 #include "engine/server.hpp"
 #include "engine/settings.hpp"
@@ -39,6 +40,10 @@ Player::Player(Server& server, std::string name)
   inventory_->set_width("craft", craft_list_width);
   inventory_->set_size("craftpreview", 1);
   inventory_->set_size("craftresult", 1);
+  // The preview follows the grid at once, whoever changes it.
+  inventory_->on_change([this](const std::string& list) {
+    if (list == "craft") refresh_craft_preview(*this);
+  });
 }
 
 Player::~Player() = default;

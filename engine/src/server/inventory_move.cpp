@@ -9,7 +9,9 @@
 //   allow_take on the source and allow_put on the target, the smaller caps; 0 refuses, and a
 //   refused move changes nothing and runs no after_ callback; player inventories allow all;
 // - onto an empty slot or a stack of the same item the move merges up to the stack limit;
-//   a whole stack moved onto a different item exchanges the two stacks, all or nothing.
+//   a whole stack moved onto a different item exchanges the two stacks, all or nothing;
+// - a take from the player's own "craftpreview" crafts once (see craft_into), and nothing is
+//   ever moved into it.
 #include <algorithm>
 
 #include "engine/env.hpp"
@@ -43,6 +45,12 @@ class InventoryMover {
     auto src = resolve(from.location);
     auto dst = resolve(to.location);
     if (!src || !dst) return 0;
+    // The preview is the engine's: a take from it crafts, and nothing is put into it.
+    Inventory& own = player_.inventory();
+    if (src->inv == &own && from.list == "craftpreview") {
+      return from.index == 0 ? craft_take(*dst, to) : 0;
+    }
+    if (dst->inv == &own && to.list == "craftpreview") return 0;
     ItemStack source = src->inv->stack(from.list, from.index);
     if (source.empty() || from.index < 0 || from.index >= src->inv->size(from.list) ||
         to.index < 0 || to.index >= dst->inv->size(to.list)) {
@@ -230,6 +238,22 @@ class InventoryMover {
       after_put(src, from, target);
     }
     return count;
+  }
+
+  // One craft per take, whatever the count: the whole output must fit the target slot (and,
+  // in another inventory, be allowed there whole).
+  int craft_take(const Place& dst, const InventorySlot& to) {
+    const ItemStack output = craft_grid_output(player_);
+    if (output.empty()) return 0;
+    const bool own = dst.inv == &player_.inventory();
+    if (!own && allow_put(dst, to, output) < output.count()) return 0;
+    Result<ItemStack> made = craft_into(player_, *dst.inv, to.list, to.index);
+    if (!made) {
+      server_.send_chat(player_.player_name(), made.error());
+      return 0;
+    }
+    if (!own) after_put(dst, to, *made);
+    return made->count();
   }
 
   Server& server_;

@@ -4,6 +4,7 @@
 
 #include "engine/env.hpp"
 #include "engine/map.hpp"
+#include "engine/object.hpp"
 #include "engine/server.hpp"
 
 namespace engine {
@@ -69,6 +70,7 @@ Result<Player*> Server::join(const std::string& name) {
 
   players_.push_back(std::make_unique<Player>(*this, name));
   Player& player = *players_.back();
+  player.object_id_ = objects_->add_player(player);
   auto saved = player_data_.find(name);
   const bool is_new = saved == player_data_.end();
   if (is_new) {
@@ -80,6 +82,8 @@ Result<Player*> Server::join(const std::string& name) {
     player.set_look(saved->second.yaw, saved->second.pitch);
     player.hp_ = saved->second.hp;
     *player.inventory_ = *saved->second.inventory;
+    player.set_wield_index(saved->second.wield_index);
+    if (saved->second.breath < max_breath) breath_[&player].breath = saved->second.breath;
   }
   load_around(*map_, player.pos());
   log().action(name + " joins game.");
@@ -107,6 +111,8 @@ Status Server::leave(const std::string& name) {
     fn(player);
   }
   save_player_data(player);
+  save_player_record(name);
+  objects_->remove_player(player.object_id_);
   player.valid_ = false;
   player.open_form_.reset();
   damage_clock_.erase(&player);
@@ -123,6 +129,8 @@ void Server::save_player_data(const Player& player) {
   data.pitch = player.look_pitch();
   data.hp = player.is_dead() ? max_hp : player.hp();
   data.inventory = std::make_unique<Inventory>(player.inventory());
+  data.breath = breath_of(player);
+  data.wield_index = player.wield_index();
 }
 
 Player* Server::player_by_name(const std::string& name) const {

@@ -5,7 +5,10 @@
 
 #include "engine/craft.hpp"
 #include "engine/env.hpp"
+#include "engine/light.hpp"
 #include "engine/map.hpp"
+#include "engine/node_actions.hpp"
+#include "engine/object.hpp"
 #include "engine/registry.hpp"
 
 namespace engine {
@@ -29,6 +32,8 @@ Server::Server(ScriptEnv& env, bool single_player)
       auth_(privileges_, env.settings(), single_player) {
   register_standard_privileges(privileges_);
   register_builtin_commands();
+  install_world_mechanics();
+  objects_ = std::make_unique<ObjectStore>(*this);
   recipe_registration = [this](const CraftDef& def) { engine_register_recipe(def); };
 }
 
@@ -109,6 +114,7 @@ void Server::step(double dtime) {
   // 7. node timers (the scheduling layer's stage)
   if (const auto& fn = stages_[stage_index(StepStage::node_timers)]) fn(dtime);
   ++steps_;
+  save_if_due();
 }
 
 void Server::run_deferred() {

@@ -1,0 +1,115 @@
+// A periodic-action pass over 64 loaded blocks (4 x 4 x 4) where 1 % or 50 % of the nodes
+// match, against a plain loop that visits the same number of nodes in a flat array and calls
+// the same action, measured in the same run.
+//
+// Counters: "ns_per_match" is the pass's cost per matching node, "loop_ns_per_node" the plain
+// loop's cost per node, "x_loop" their ratio; "scan_ns_per_match" is what a scan of every node
+// through the map costs per matching node, to show what the content index saves.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "engine/core.hpp"
+#include "engine/log.hpp"
+#include "engine/map.hpp"
+#include "engine/node_actions.hpp"
+#include "engine/registry.hpp"
+
+namespace {
+
+using engine::Node;
+using engine::NodePos;
+
+constexpr int side = 64;  // nodes: 4 blocks on each axis
+constexpr std::int64_t cells = std::int64_t{side} * side * side;
+
+struct World {
+  engine::Registry registry;
+  engine::Log log;
+  engine::Map map{registry, log};
+  engine::Random random{1};
+  engine::NodeActionScheduler scheduler{map, registry, random};
+  std::int64_t matching = 0;
+
+  explicit World(int percent) {
+    static_cast<void>(registry.register_node("bench:stone", engine::NodeDef{}));
+    static_cast<void>(registry.register_node("bench:dirt", engine::NodeDef{}));
+    map.load_area({0, 0, 0}, {side - 1, side - 1, side - 1});
+    engine::Random place(7);
+    for (int z = 0; z < side; ++z)
+      for (int y = 0; y < side; ++y)
+        for (int x = 0; x < side; ++x) {
+          const bool dirt = place.range(1, 100) <= percent;
+          map.set_node({x, y, z}, Node{dirt ? "bench:dirt" : "bench:stone"});
+          matching += dirt ? 1 : 0;
+        }
+  }
+};
+
+using Action = std::function<void(const NodePos&, const Node&, int, int)>;
+
+// The plain loop: the same number of nodes in a flat array, each tested and given to the
+// action.
+double plain_loop_ns_per_node(std::int64_t count, const Action& action) {
+  std::vector<engine::ContentId> flat(static_cast<std::size_t>(count), 2);
+  const Node node{"bench:dirt"};
+  double best = 0;
+  for (int run = 0; run < 5; ++run) {
+    const auto start = std::chrono::steady_clock::now();
+    for (std::size_t i = 0; i < flat.size(); ++i) {
+      if (flat[i] != 2) continue;
+      action(NodePos{static_cast<int>(i & 63), static_cast<int>((i >> 6) & 63),
+                     static_cast<int>(i >> 12)},
+             node, 0, 0);
+    }
+    const std::chrono::duration<double, std::nano> took = std::chrono::steady_clock::now() - start;
+    const double per_node = took.count() / static_cast<double>(count);
+    if (run == 0 || per_node < best) best = per_node;
+  }
+  return best;
+}
+
+// Every node through the map, as a pass without the index would go.
+double scan_ns_per_match(const World& world, std::int64_t matching) {
+  const auto dirt = *world.registry.find_content_id("bench:dirt");
+  const auto start = std::chrono::steady_clock::now();
+  std::int64_t found = 0;
+  for (int z = 0; z < side; ++z)
+    for (int y = 0; y < side; ++y)
+      for (int x = 0; x < side; ++x) found += world.map.get_content({x, y, z}) == dirt ? 1 : 0;
+  benchmark::DoNotOptimize(found);
+  const std::chrono::duration<double, std::nano> took = std::chrono::steady_clock::now() - start;
+  return took.count() / static_cast<double>(matching);
+}
+
+void BM_NodeActionPass(benchmark::State& state) {
+  World world(static_cast<int>(state.range(0)));
+  std::int64_t ran = 0;
+  engine::NodeActionDef def{.nodes = {"bench:dirt"}, .interval = 1, .chance = 1};
+  def.action = [&ran](const NodePos& pos, const Node&, int, int) { ran += pos.x & 1; };
+  std::int64_t passes = 0;
+  const auto start = std::chrono::steady_clock::now();
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(world.scheduler.run_pass(def));
+    ++passes;
+  }
+  const std::chrono::duration<double, std::nano> took = std::chrono::steady_clock::now() - start;
+  benchmark::DoNotOptimize(ran);
+  const double per_match = took.count() / static_cast<double>(passes * world.matching);
+  const double loop = plain_loop_ns_per_node(world.matching, def.action);
+  state.SetItemsProcessed(passes * world.matching);
+  state.counters["matching"] = static_cast<double>(world.matching);
+  state.counters["ns_per_match"] = per_match;
+  state.counters["loop_ns_per_node"] = loop;
+  state.counters["x_loop"] = per_match / loop;
+  state.counters["scan_ns_per_match"] = scan_ns_per_match(world, world.matching);
+  state.counters["cells"] = static_cast<double>(cells);
+}
+BENCHMARK(BM_NodeActionPass)->Arg(1)->Arg(50)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,89 @@
+// The light model: a day value and a night value per loaded node, blended by the time of day.
+//
+// - Sunlight of 15 enters each block column from above the highest loaded block of that
+//   column and goes straight down, undimmed, through nodes that let sunlight through; an
+//   unloaded gap stops it. From there it spreads sideways and through lit nodes (and nodes
+//   that let sunlight through), losing 1 per node.
+// - A light source spreads its level the same way.
+// - The day value holds sunlight and sources, the night value sources only. A node that
+//   carries no light reads its own source level (0 for most solid nodes).
+// - Values follow node changes and block loading lazily: a change marks the nodes it can
+//   affect (15 nodes around it, and the columns below it when it changes what lets sunlight
+//   through), and the next read recomputes those, with the light around them held fixed.
+//   Reads see every change made before them.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "engine/map.hpp"
+#include "engine/vec.hpp"
+
+namespace engine {
+
+inline constexpr int sunlight_level = 15;
+
+// The day-night ratio of a time of day in [0, 1): 1 on [0.25, 0.75], 0 at or before 0.2 and
+// at or after 0.8, linear between.
+[[nodiscard]] double day_night_ratio(double time_of_day);
+
+struct LightLevels {
+  int day = 0;
+  int night = 0;
+  friend bool operator==(const LightLevels&, const LightLevels&) = default;
+};
+
+class LightModel {
+ public:
+  // Follows the map's node changes and block loading from now on (blocks loaded already are
+  // taken in). The map's callbacks refer to the model, so its owner keeps the model alive for
+  // as long as the map is changed or loaded.
+  explicit LightModel(Map& map);
+  LightModel(const LightModel&) = delete;
+  LightModel& operator=(const LightModel&) = delete;
+  ~LightModel();
+
+  // Nothing where the block is not loaded.
+  [[nodiscard]] std::optional<LightLevels> levels_at(const NodePos& pos) const;
+  // The blended level, rounded (halves up). time_of_day is taken modulo 1 and must be finite.
+  [[nodiscard]] std::optional<int> light_at(const NodePos& pos, double time_of_day) const;
+  // Recomputes the light of the box (corners in any order) and what it can reach; returns
+  // the number of loaded nodes in the box.
+  int fix_light(const NodePos& p1, const NodePos& p2);
+
+ private:
+  struct Box {
+    NodePos lo;
+    NodePos hi;
+  };
+  struct BlockLight {
+    std::array<std::uint8_t, block_volume> levels{};  // day in the low four bits, night high
+  };
+
+  void node_changed(const NodePos& pos, ContentId old_id, ContentId new_id);
+  void block_loaded(const NodePos& block_pos);
+  void block_unloaded(const NodePos& block_pos);
+  // Marks the nodes within reach of the box, and with below the columns under it.
+  void mark(const Box& box, bool below);
+  void update() const;
+  void recompute(const Box& box) const;
+  [[nodiscard]] bool lets_sunlight_through(ContentId id) const;
+  [[nodiscard]] std::optional<int> top_block_y(int block_x, int block_z) const;
+  [[nodiscard]] int bottom_block_y(int block_x0, int block_x1, int block_z0, int block_z1) const;
+  [[nodiscard]] const BlockLight* block_light(const NodePos& block_pos) const;
+
+  Map& map_;
+  // Loaded block heights per block column, kept by the load and unload callbacks.
+  std::map<std::pair<int, int>, std::set<int>> columns_;
+  mutable std::unordered_map<std::int64_t, std::unique_ptr<BlockLight>> light_;
+  mutable std::vector<Box> dirty_;
+};
+
+}  // namespace engine

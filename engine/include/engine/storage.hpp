@@ -1,0 +1,170 @@
+// World storage: a world folder's world.conf (game id, seed, game time, time of day) and
+// world.sqlite (blocks, players, authentication records).
+//
+// Guarantees:
+// - One save is one SQLite transaction, and world.conf is replaced by an atomic rename after
+//   it commits: a save interrupted at any point (the process killed) leaves the previous
+//   complete save readable.
+// - A block is one versioned binary record, zlib-compressed: its name table, content ids,
+//   param1, param2, metadata fields and inventories, node timers and stored objects. Blocks
+//   the map has not changed since the last save, whose objects are unchanged too, are not
+//   rewritten.
+// - Loading resolves stored node and item names through the registry's aliases, forced ones
+//   included; a name that is no registered node stays as it is (an unregistered node).
+// - Damaged data is never overwritten by less: a block record that does not decode is logged
+//   at "error" with its position, stays in the database as it is, and its block reads as not
+//   loaded ("ignore") for the rest of the run. A damaged player or authentication record is
+//   logged and reads as missing; when that name is saved again, the damaged row is first
+//   copied aside into the table damaged_records.
+// - Every SQL statement is a prepared statement with bound parameters.
+// - Every visible order is fixed: blocks in block order, players and records by name.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/auth.hpp"
+#include "engine/core.hpp"
+#include "engine/items.hpp"
+#include "engine/map.hpp"
+#include "engine/object.hpp"
+#include "engine/registry.hpp"
+#include "engine/vec.hpp"
+
+namespace engine {
+
+class Log;
+
+inline constexpr std::string_view world_conf_file = "world.conf";
+inline constexpr std::string_view world_db_file = "world.sqlite";
+// The setting "save_interval" (seconds of game time between saves) when unset or unreadable.
+inline constexpr double default_save_interval = 30.0;
+
+// The version written into every block record; older versions are read, newer refused.
+inline constexpr std::uint8_t block_record_version = 1;
+
+// One block as the database keeps it. block is nothing for a record that only keeps objects
+// (entities stored where the map never made a block).
+struct BlockRecord {
+  std::optional<Block> block;
+  double stored_at = 0;  // the game time the block's timers were last advanced to
+  std::vector<StoredObject> objects;
+};
+
+// The record's bytes: version byte, then the zlib-compressed body.
+[[nodiscard]] std::string encode_block_record(const Block* block, double stored_at,
+                                              const std::vector<StoredObject>& objects,
+                                              const Registry& registry);
+// Reads a record back; a failure names what is wrong. Names go through aliases and get
+// content ids from the registry.
+[[nodiscard]] Result<BlockRecord> decode_block_record(std::string_view bytes, Registry& registry);
+
+// An inventory's lists (names, widths, sizes, item strings) as bytes, and back.
+[[nodiscard]] std::string encode_inventory(const Inventory& inventory);
+// Replaces the lists of `into`; a failure leaves `into` unchanged.
+[[nodiscard]] Status decode_inventory(std::string_view bytes, Inventory& into);
+
+// What is kept of a player between visits.
+struct PlayerRecord {
+  explicit PlayerRecord(const Registry* registry) : inventory(registry) {}
+  Vec3 pos;
+  double yaw = 0;
+  double pitch = 0;
+  int hp = 0;
+  int breath = 0;
+  int wield_index = 0;
+  Inventory inventory;
+};
+
+// Game time and time of day as world.conf keeps them.
+struct WorldTimes {
+  double game_time = 0;
+  double time_of_day = 0.5;
+};
+
+// What one save writes: every changed block, the players given, every authentication record
+// and the times; or, with only_blocks, just those blocks.
+struct SaveContent {
+  Map* map = nullptr;
+  const ObjectStore* objects = nullptr;  // may be null: no objects are saved
+  // The blocks that hold live entities now (their records come from records_for_block).
+  std::vector<NodePos> object_blocks;
+  const AuthHandler* auth = nullptr;
+  // By name; a player not listed keeps its stored record.
+  const std::map<std::string, PlayerRecord>* players = nullptr;
+  WorldTimes times;
+  // Just these blocks (each when it changed); players, records and times are left out.
+  std::optional<std::vector<NodePos>> only_blocks;
+};
+
+// What a save wrote, for logs and tests.
+struct SaveReport {
+  int blocks_written = 0;
+  int blocks_deleted = 0;
+  int players_written = 0;
+  int auth_written = 0;
+};
+
+class WorldDatabase;
+
+// The storage of one world folder. Opening it does not create world.sqlite; the first save
+// does. Errors are returned (and logged at "error"); nothing throws.
+class WorldStorage {
+ public:
+  // log must outlive the storage.
+  WorldStorage(std::filesystem::path world_dir, Log& log);
+  ~WorldStorage();
+  WorldStorage(const WorldStorage&) = delete;
+  WorldStorage& operator=(const WorldStorage&) = delete;
+
+  [[nodiscard]] const std::filesystem::path& world_dir() const { return world_dir_; }
+  [[nodiscard]] std::filesystem::path db_path() const;
+  [[nodiscard]] std::filesystem::path conf_path() const;
+
+  // world.conf: the stored times; defaults for keys that are missing or unreadable.
+  [[nodiscard]] WorldTimes read_times() const;
+
+  // Loading. Each reads what world.sqlite holds (nothing when the file does not exist yet).
+  // Every readable block goes into the map as stored (not loaded) and its objects into the
+  // store; every undecodable one is logged and marked unreadable in the map.
+  Status load_blocks(Map& map, ObjectStore* objects);
+  // The readable player records, by name.
+  [[nodiscard]] Result<std::map<std::string, PlayerRecord>> load_players(const Registry& registry);
+  // Puts every readable authentication record into the handler (names it already has are
+  // left as they are).
+  Status load_auth(AuthHandler& auth);
+
+  // Saving. One transaction each; on failure nothing of it is written and the map keeps its
+  // changed marks.
+  Result<SaveReport> save(const SaveContent& content);
+  // One player's record and authentication record (when given).
+  Status save_player(const std::string& name, const PlayerRecord& record, const AuthRecord* auth);
+
+  // What the last successful save wrote.
+  [[nodiscard]] const SaveReport& last_save() const { return last_save_; }
+  // Positions of block records that did not decode in this run, in block order.
+  [[nodiscard]] std::vector<NodePos> damaged_blocks() const;
+
+ private:
+  [[nodiscard]] Result<WorldDatabase*> database(bool create);
+  Status write_times(const WorldTimes& times);
+
+  std::filesystem::path world_dir_;
+  Log& log_;
+  std::unique_ptr<WorldDatabase> db_;
+  // The encoded objects of each block as last loaded or saved, to see which changed.
+  std::map<std::int64_t, std::string> saved_objects_;
+  std::set<std::int64_t> damaged_blocks_;
+  std::set<std::string> damaged_players_;
+  std::set<std::string> damaged_auth_;
+  SaveReport last_save_;
+};
+
+}  // namespace engine

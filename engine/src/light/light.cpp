@@ -1,0 +1,447 @@
+// The light model: lazy recomputes of marked boxes with the light around them held fixed.
+#include "engine/light.hpp"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+
+#include "engine/core.hpp"
+#include "engine/registry.hpp"
+
+namespace engine {
+
+namespace {
+
+// How far a change can reach: a level falls by 1 per node and no level exceeds 15.
+constexpr int reach = sunlight_level;
+
+constexpr std::uint8_t cell_loaded = 1;
+constexpr std::uint8_t cell_carries = 2;
+constexpr std::uint8_t cell_sun = 4;
+
+struct Span {
+  NodePos lo;
+  NodePos hi;
+};
+
+bool overlaps_within(const Span& a, const Span& b, int margin) {
+  return a.lo.x - margin <= b.hi.x && b.lo.x <= a.hi.x + margin && a.lo.y - margin <= b.hi.y &&
+         b.lo.y <= a.hi.y + margin && a.lo.z - margin <= b.hi.z && b.lo.z <= a.hi.z + margin;
+}
+
+Span hull(const Span& a, const Span& b) {
+  return {{std::min(a.lo.x, b.lo.x), std::min(a.lo.y, b.lo.y), std::min(a.lo.z, b.lo.z)},
+          {std::max(a.hi.x, b.hi.x), std::max(a.hi.y, b.hi.y), std::max(a.hi.z, b.hi.z)}};
+}
+
+int day_of(std::uint8_t packed) {
+  return packed & 15;
+}
+int night_of(std::uint8_t packed) {
+  return packed >> 4;
+}
+
+// What the recompute needs of a content id, asked of the registry once per id.
+struct ContentLight {
+  std::uint8_t flags = 0;  // cell_carries, cell_sun
+  std::uint8_t source = 0;
+};
+
+// A dense box of cells being recomputed, indexed (z * ny + y) * nx + x, with a ring of one
+// cell around it that carries no light, so spreading needs no bounds checks.
+struct Grid {
+  NodePos lo;
+  int nx = 0;
+  int ny = 0;
+  int nz = 0;
+  std::vector<std::uint8_t> flags;
+  std::vector<std::uint8_t> source;
+  std::vector<std::uint8_t> day;
+  std::vector<std::uint8_t> night;
+
+  [[nodiscard]] std::size_t index(int x, int y, int z) const {
+    return (static_cast<std::size_t>(z - lo.z) * static_cast<std::size_t>(ny) +
+            static_cast<std::size_t>(y - lo.y)) *
+               static_cast<std::size_t>(nx) +
+           static_cast<std::size_t>(x - lo.x);
+  }
+};
+
+// Spreads levels from their buckets: each level's cells pass level - 1 to the neighbours
+// that carry light and hold less. Every cell settles at its highest level.
+void spread(const Grid& grid, std::vector<std::uint8_t>& level,
+            std::array<std::vector<std::uint32_t>, 16>& buckets) {
+  const std::size_t sx = 1;
+  const auto sy = static_cast<std::size_t>(grid.nx);
+  const std::size_t sz = sy * static_cast<std::size_t>(grid.ny);
+  for (int l = sunlight_level; l >= 2; --l) {
+    auto& bucket = buckets[static_cast<std::size_t>(l)];
+    const auto next = static_cast<std::uint8_t>(l - 1);
+    auto& next_bucket = buckets[next];
+    for (std::size_t k = 0; k < bucket.size(); ++k) {
+      const std::uint32_t i = bucket[k];
+      if (level[i] != l) continue;  // raised since it was queued
+      // Cells of the ring never carry, and only inner cells are queued.
+      auto offer = [&](std::size_t n) {
+        if ((grid.flags[n] & cell_carries) != 0 && level[n] < next) {
+          level[n] = next;
+          next_bucket.push_back(static_cast<std::uint32_t>(n));
+        }
+      };
+      offer(i - sx);
+      offer(i + sx);
+      offer(i - sy);
+      offer(i + sy);
+      offer(i - sz);
+      offer(i + sz);
+    }
+    bucket.clear();
+  }
+  for (auto& bucket : buckets) bucket.clear();
+}
+
+void seed(std::vector<std::uint8_t>& level, std::array<std::vector<std::uint32_t>, 16>& buckets,
+          std::size_t i, int value) {
+  if (value <= level[i]) return;
+  level[i] = static_cast<std::uint8_t>(value);
+  buckets[static_cast<std::size_t>(value)].push_back(static_cast<std::uint32_t>(i));
+}
+
+}  // namespace
+
+double day_night_ratio(double time_of_day) {
+  ENGINE_ASSERT(std::isfinite(time_of_day));
+  double t = std::fmod(time_of_day, 1.0);
+  if (t < 0) t += 1.0;
+  if (t <= 0.2 || t >= 0.8) return 0.0;
+  if (t < 0.25) return (t - 0.2) / 0.05;
+  if (t > 0.75) return (0.8 - t) / 0.05;
+  return 1.0;
+}
+
+LightModel::LightModel(Map& map) : map_(map) {
+  map_.on_block_load([this](const NodePos& bp, double) { block_loaded(bp); });
+  map_.on_block_unload([this](const NodePos& bp) { block_unloaded(bp); });
+  map_.on_node_change(
+      [this](const NodePos& pos, ContentId old_id, ContentId new_id) {
+        node_changed(pos, old_id, new_id);
+      });
+  for (const NodePos& bp : map_.loaded_blocks()) block_loaded(bp);
+}
+
+LightModel::~LightModel() = default;
+
+bool LightModel::lets_sunlight_through(ContentId id) const {
+  const NodeDef* def = map_.registry().node_by_id(id);
+  return def != nullptr && def->sunlight_through;
+}
+
+std::optional<int> LightModel::top_block_y(int block_x, int block_z) const {
+  auto it = columns_.find({block_x, block_z});
+  if (it == columns_.end() || it->second.empty()) return std::nullopt;
+  return *it->second.rbegin();
+}
+
+int LightModel::bottom_block_y(int block_x0, int block_x1, int block_z0, int block_z1) const {
+  int bottom = INT_MAX;
+  for (auto it = columns_.lower_bound({block_x0, INT_MIN});
+       it != columns_.end() && it->first.first <= block_x1; ++it) {
+    if (it->first.second < block_z0 || it->first.second > block_z1 || it->second.empty()) continue;
+    bottom = std::min(bottom, *it->second.begin());
+  }
+  return bottom;
+}
+
+const LightModel::BlockLight* LightModel::block_light(const NodePos& block_pos) const {
+  auto it = light_.find(pos_key(block_pos));
+  return it != light_.end() ? it->second.get() : nullptr;
+}
+
+void LightModel::node_changed(const NodePos& pos, ContentId old_id, ContentId new_id) {
+  // Sunlight only changes below the node when what lets it through changes.
+  mark({pos, pos}, lets_sunlight_through(old_id) != lets_sunlight_through(new_id));
+}
+
+void LightModel::block_loaded(const NodePos& block_pos) {
+  columns_[{block_pos.x, block_pos.z}].insert(block_pos.y);
+  const NodePos min = block_min_of(block_pos);
+  mark({min, min + NodePos{block_size - 1, block_size - 1, block_size - 1}}, true);
+}
+
+void LightModel::block_unloaded(const NodePos& block_pos) {
+  auto column = columns_.find({block_pos.x, block_pos.z});
+  if (column != columns_.end()) {
+    column->second.erase(block_pos.y);
+    if (column->second.empty()) columns_.erase(column);
+  }
+  light_.erase(pos_key(block_pos));
+  const NodePos min = block_min_of(block_pos);
+  mark({min, min + NodePos{block_size - 1, block_size - 1, block_size - 1}}, true);
+}
+
+void LightModel::mark(const Box& box, bool below) {
+  // Far inside the range of positions, so the margins below cannot overflow.
+  auto clamp_pos = [](const NodePos& p) {
+    constexpr int limit = 1 << 20;
+    return NodePos{std::clamp(p.x, -limit, limit), std::clamp(p.y, -limit, limit),
+                   std::clamp(p.z, -limit, limit)};
+  };
+  Box zone{clamp_pos(box.lo) - NodePos{reach, reach, reach},
+           clamp_pos(box.hi) + NodePos{reach, reach, reach}};
+  if (below) {
+    const int bottom = bottom_block_y(block_pos_of(zone.lo).x, block_pos_of(zone.hi).x,
+                                      block_pos_of(zone.lo).z, block_pos_of(zone.hi).z);
+    if (bottom != INT_MAX) zone.lo.y = std::min(zone.lo.y, bottom * block_size);
+  }
+  dirty_.push_back(zone);
+}
+
+void LightModel::update() const {
+  if (dirty_.empty()) return;
+  std::vector<Box> pending = std::move(dirty_);
+  dirty_.clear();
+  if (columns_.empty()) return;
+
+  // Nothing lies beyond the loaded blocks: clip there.
+  NodePos loaded_lo{INT_MAX, INT_MAX, INT_MAX};
+  NodePos loaded_hi{INT_MIN, INT_MIN, INT_MIN};
+  for (const auto& [column, ys] : columns_) {
+    loaded_lo = {std::min(loaded_lo.x, column.first), std::min(loaded_lo.y, *ys.begin()),
+                 std::min(loaded_lo.z, column.second)};
+    loaded_hi = {std::max(loaded_hi.x, column.first), std::max(loaded_hi.y, *ys.rbegin()),
+                 std::max(loaded_hi.z, column.second)};
+  }
+  const Span bounds{block_min_of(loaded_lo),
+                    block_min_of(loaded_hi) + NodePos{block_size - 1, block_size - 1, block_size - 1}};
+
+  // Boxes closer than one node share their borders: recompute them as one, so that the light
+  // held fixed around every recomputed box is final.
+  std::vector<Span> groups;
+  for (const Box& box : pending) {
+    Span span{box.lo, box.hi};
+    if (!overlaps_within(span, bounds, 0)) continue;
+    span = {{std::max(span.lo.x, bounds.lo.x), std::max(span.lo.y, bounds.lo.y),
+             std::max(span.lo.z, bounds.lo.z)},
+            {std::min(span.hi.x, bounds.hi.x), std::min(span.hi.y, bounds.hi.y),
+             std::min(span.hi.z, bounds.hi.z)}};
+    bool merged = true;
+    while (merged) {
+      merged = false;
+      for (std::size_t g = 0; g < groups.size(); ++g) {
+        if (!overlaps_within(groups[g], span, 1)) continue;
+        span = hull(span, groups[g]);
+        groups.erase(groups.begin() + static_cast<std::ptrdiff_t>(g));
+        merged = true;
+        break;
+      }
+    }
+    groups.push_back(span);
+  }
+  for (const Span& g : groups) recompute({g.lo, g.hi});
+}
+
+void LightModel::recompute(const Box& box) const {
+  Registry& registry = map_.registry();
+  Grid grid;
+  grid.lo = box.lo - NodePos{1, 1, 1};
+  grid.nx = box.hi.x - box.lo.x + 3;
+  grid.ny = box.hi.y - box.lo.y + 3;
+  grid.nz = box.hi.z - box.lo.z + 3;
+  const std::size_t cells = static_cast<std::size_t>(grid.nx) * static_cast<std::size_t>(grid.ny) *
+                            static_cast<std::size_t>(grid.nz);
+  ENGINE_ASSERT(cells < (std::size_t{1} << 32));
+  grid.flags.assign(cells, 0);
+  grid.source.assign(cells, 0);
+  grid.day.assign(cells, 0);
+  grid.night.assign(cells, 0);
+
+  // Fill the cells from the loaded blocks, block by block.
+  std::vector<ContentLight> by_id;
+  std::vector<bool> known;
+  auto content_light = [&](ContentId id) -> const ContentLight& {
+    if (id >= by_id.size()) {
+      by_id.resize(std::size_t{id} + 1);
+      known.resize(std::size_t{id} + 1, false);
+    }
+    if (!known[id]) {
+      known[id] = true;
+      ContentLight& cl = by_id[id];
+      if (const NodeDef* def = registry.node_by_id(id)) {
+        if (def->lit || def->sunlight_through) cl.flags |= cell_carries;
+        if (def->sunlight_through) cl.flags |= cell_sun;
+        cl.source = static_cast<std::uint8_t>(std::clamp(def->light_source, 0, sunlight_level - 1));
+      }
+    }
+    return by_id[id];
+  };
+  const NodePos block_lo = block_pos_of(box.lo);
+  const NodePos block_hi = block_pos_of(box.hi);
+  for (int bz = block_lo.z; bz <= block_hi.z; ++bz)
+    for (int by = block_lo.y; by <= block_hi.y; ++by)
+      for (int bx = block_lo.x; bx <= block_hi.x; ++bx) {
+        const NodePos bp{bx, by, bz};
+        if (!map_.is_block_loaded(bp)) continue;
+        const Block* block = map_.find_block(bp);
+        const NodePos min = block_min_of(bp);
+        const int x0 = std::max(box.lo.x, min.x);
+        const int x1 = std::min(box.hi.x, min.x + block_size - 1);
+        const int y0 = std::max(box.lo.y, min.y);
+        const int y1 = std::min(box.hi.y, min.y + block_size - 1);
+        const int z0 = std::max(box.lo.z, min.z);
+        const int z1 = std::min(box.hi.z, min.z + block_size - 1);
+        for (int z = z0; z <= z1; ++z)
+          for (int y = y0; y <= y1; ++y) {
+            std::size_t i = grid.index(x0, y, z);
+            for (int x = x0; x <= x1; ++x, ++i) {
+              const ContentLight& cl = content_light(
+                  block->content[static_cast<std::size_t>(Block::index_of({x, y, z}))]);
+              grid.flags[i] = cl.flags | cell_loaded;
+              grid.source[i] = cl.source;
+            }
+          }
+      }
+
+  // The stored light of cells outside the box, read block by block: neighbouring cells
+  // mostly share a block.
+  std::int64_t last_key = 0;
+  const BlockLight* last_light = nullptr;
+  bool last_valid = false;
+  auto stored_at = [&](const NodePos& outside) -> std::optional<std::uint8_t> {
+    const NodePos bp = block_pos_of(outside);
+    const std::int64_t key = pos_key(bp);
+    if (!last_valid || key != last_key) {
+      last_key = key;
+      last_valid = true;
+      last_light = map_.is_block_loaded(bp) ? block_light(bp) : nullptr;
+    }
+    if (last_light == nullptr) return std::nullopt;
+    return last_light->levels[static_cast<std::size_t>(Block::index_of(outside))];
+  };
+
+  std::array<std::vector<std::uint32_t>, 16> buckets;
+  // Direct sunlight, column by column from the top of the box.
+  for (int z = box.lo.z; z <= box.hi.z; ++z)
+    for (int x = box.lo.x; x <= box.hi.x; ++x) {
+      const NodePos above{x, box.hi.y + 1, z};
+      bool sun = false;
+      if (map_.is_loaded(above)) {
+        const auto packed = stored_at(above);
+        sun = packed && day_of(*packed) == sunlight_level;
+      } else {
+        const NodePos bp = block_pos_of(above);
+        const auto top = top_block_y(bp.x, bp.z);
+        sun = !top || bp.y > *top;  // above the highest loaded block, not in a gap
+      }
+      for (int y = box.hi.y; y >= box.lo.y && sun; --y) {
+        const std::size_t i = grid.index(x, y, z);
+        if ((grid.flags[i] & cell_sun) == 0) break;  // also stops at unloaded cells
+        seed(grid.day, buckets, i, sunlight_level);
+      }
+    }
+  // The light around the box, held fixed, enters through its faces.
+  auto border_of = [&](std::vector<std::uint8_t>& level, int (*channel)(std::uint8_t)) {
+    return [&, channel](int x, int y, int z, const NodePos& outside) {
+      const std::size_t i = grid.index(x, y, z);
+      if ((grid.flags[i] & cell_carries) == 0) return;
+      if (const auto packed = stored_at(outside)) seed(level, buckets, i, channel(*packed) - 1);
+    };
+  };
+  // One face after the other, so that the reads outside stay in one block for long runs.
+  auto faces = [&](auto&& fn) {
+    for (const int x : {box.lo.x, box.hi.x}) {
+      const int out = x == box.lo.x ? x - 1 : x + 1;
+      for (int z = box.lo.z; z <= box.hi.z; ++z)
+        for (int y = box.lo.y; y <= box.hi.y; ++y) fn(x, y, z, NodePos{out, y, z});
+    }
+    for (const int y : {box.lo.y, box.hi.y}) {
+      const int out = y == box.lo.y ? y - 1 : y + 1;
+      for (int z = box.lo.z; z <= box.hi.z; ++z)
+        for (int x = box.lo.x; x <= box.hi.x; ++x) fn(x, y, z, NodePos{x, out, z});
+    }
+    for (const int z : {box.lo.z, box.hi.z}) {
+      const int out = z == box.lo.z ? z - 1 : z + 1;
+      for (int y = box.lo.y; y <= box.hi.y; ++y)
+        for (int x = box.lo.x; x <= box.hi.x; ++x) fn(x, y, z, NodePos{x, y, out});
+    }
+  };
+  auto sources = [&](std::vector<std::uint8_t>& level) {
+    for (std::size_t i = 0; i < cells; ++i) {
+      if (grid.source[i] != 0) seed(level, buckets, i, grid.source[i]);
+    }
+  };
+
+  faces(border_of(grid.day, day_of));
+  sources(grid.day);
+  spread(grid, grid.day, buckets);
+  faces(border_of(grid.night, night_of));
+  sources(grid.night);
+  spread(grid, grid.night, buckets);
+
+  // Store what was found in the loaded blocks.
+  for (int bz = block_lo.z; bz <= block_hi.z; ++bz)
+    for (int by = block_lo.y; by <= block_hi.y; ++by)
+      for (int bx = block_lo.x; bx <= block_hi.x; ++bx) {
+        const NodePos bp{bx, by, bz};
+        if (!map_.is_block_loaded(bp)) continue;
+        auto& slot = light_[pos_key(bp)];
+        if (!slot) slot = std::make_unique<BlockLight>();
+        const NodePos min = block_min_of(bp);
+        const int x0 = std::max(box.lo.x, min.x);
+        const int x1 = std::min(box.hi.x, min.x + block_size - 1);
+        const int y0 = std::max(box.lo.y, min.y);
+        const int y1 = std::min(box.hi.y, min.y + block_size - 1);
+        const int z0 = std::max(box.lo.z, min.z);
+        const int z1 = std::min(box.hi.z, min.z + block_size - 1);
+        for (int z = z0; z <= z1; ++z)
+          for (int y = y0; y <= y1; ++y) {
+            std::size_t i = grid.index(x0, y, z);
+            for (int x = x0; x <= x1; ++x, ++i) {
+              slot->levels[static_cast<std::size_t>(Block::index_of({x, y, z}))] =
+                  static_cast<std::uint8_t>(grid.day[i] | (grid.night[i] << 4));
+            }
+          }
+      }
+}
+
+std::optional<LightLevels> LightModel::levels_at(const NodePos& pos) const {
+  update();
+  if (!map_.is_loaded(pos)) return std::nullopt;
+  const BlockLight* bl = block_light(block_pos_of(pos));
+  if (bl == nullptr) return LightLevels{};
+  const std::uint8_t packed = bl->levels[static_cast<std::size_t>(Block::index_of(pos))];
+  return LightLevels{day_of(packed), night_of(packed)};
+}
+
+std::optional<int> LightModel::light_at(const NodePos& pos, double time_of_day) const {
+  const auto levels = levels_at(pos);
+  if (!levels) return std::nullopt;
+  const double r = day_night_ratio(time_of_day);
+  return static_cast<int>(std::floor(r * levels->day + (1.0 - r) * levels->night + 0.5));
+}
+
+int LightModel::fix_light(const NodePos& p1, const NodePos& p2) {
+  const NodePos lo{std::min(p1.x, p2.x), std::min(p1.y, p2.y), std::min(p1.z, p2.z)};
+  const NodePos hi{std::max(p1.x, p2.x), std::max(p1.y, p2.y), std::max(p1.z, p2.z)};
+  mark({lo, hi}, true);
+  update();
+  long long count = 0;
+  const NodePos block_lo = block_pos_of(lo);
+  const NodePos block_hi = block_pos_of(hi);
+  for (const auto& [column, ys] : columns_) {
+    if (column.first < block_lo.x || column.first > block_hi.x || column.second < block_lo.z ||
+        column.second > block_hi.z) {
+      continue;
+    }
+    for (int by : ys) {
+      if (by < block_lo.y || by > block_hi.y) continue;
+      const NodePos min = block_min_of({column.first, by, column.second});
+      const NodePos max = min + NodePos{block_size - 1, block_size - 1, block_size - 1};
+      count += static_cast<long long>(std::min(hi.x, max.x) - std::max(lo.x, min.x) + 1) *
+               (std::min(hi.y, max.y) - std::max(lo.y, min.y) + 1) *
+               (std::min(hi.z, max.z) - std::max(lo.z, min.z) + 1);
+    }
+  }
+  return static_cast<int>(std::min<long long>(count, INT_MAX));
+}
+
+}  // namespace engine

@@ -1,0 +1,57 @@
+// The per-block index of content ids.
+#include <algorithm>
+
+#include "engine/map.hpp"
+
+namespace engine {
+
+namespace {
+
+void set_bit(ContentIndex::Bits& bits, int index) {
+  bits[static_cast<std::size_t>(index / 64)] |= std::uint64_t{1} << (index % 64);
+}
+
+void clear_bit(ContentIndex::Bits& bits, int index) {
+  bits[static_cast<std::size_t>(index / 64)] &= ~(std::uint64_t{1} << (index % 64));
+}
+
+}  // namespace
+
+void ContentIndex::rebuild(const Block& block) {
+  entries_.clear();
+  // Blocks hold few ids and long runs of one id: remember the last entry used.
+  std::size_t last = 0;
+  for (int i = 0; i < block_volume; ++i) {
+    const ContentId id = block.content[static_cast<std::size_t>(i)];
+    if (last >= entries_.size() || entries_[last].id != id) {
+      auto it = std::lower_bound(entries_.begin(), entries_.end(), id,
+                                 [](const Entry& e, ContentId v) { return e.id < v; });
+      if (it == entries_.end() || it->id != id) it = entries_.insert(it, Entry{id, 0, {}});
+      last = static_cast<std::size_t>(it - entries_.begin());
+    }
+    ++entries_[last].count;
+    set_bit(entries_[last].nodes, i);
+  }
+}
+
+void ContentIndex::change(int index, ContentId from, ContentId to) {
+  if (from == to) return;
+  auto old_it = std::lower_bound(entries_.begin(), entries_.end(), from,
+                                 [](const Entry& e, ContentId v) { return e.id < v; });
+  ENGINE_ASSERT(old_it != entries_.end() && old_it->id == from);
+  clear_bit(old_it->nodes, index);
+  if (--old_it->count == 0) entries_.erase(old_it);
+  auto it = std::lower_bound(entries_.begin(), entries_.end(), to,
+                             [](const Entry& e, ContentId v) { return e.id < v; });
+  if (it == entries_.end() || it->id != to) it = entries_.insert(it, Entry{to, 0, {}});
+  ++it->count;
+  set_bit(it->nodes, index);
+}
+
+const ContentIndex::Entry* ContentIndex::find(ContentId id) const {
+  auto it = std::lower_bound(entries_.begin(), entries_.end(), id,
+                             [](const Entry& e, ContentId v) { return e.id < v; });
+  return it != entries_.end() && it->id == id ? &*it : nullptr;
+}
+
+}  // namespace engine

@@ -1,0 +1,404 @@
+// The block record and inventory codecs.
+//
+// A block record is [version byte][varint body size][zlib stream of the body]. Body, all
+// integers little-endian, varints LEB128, doubles as their IEEE bits, strings as varint
+// length then bytes:
+//   varint flags (bit 0: the record holds nodes), double stored_at
+//   with nodes: varint name count, the names; block_volume u16 name-table indices;
+//     block_volume param1 bytes; block_volume param2 bytes;
+//     varint metadata count, each: u16 node index, varint field count, (key, value) pairs,
+//       inventory;
+//     varint timer count, each: u16 node index, double timeout, double elapsed
+//   varint object count, each: kind, double x, y, z, static data
+// An inventory is: varint list count, each: name, varint width, varint size, item strings.
+#include <zlib.h>
+
+#include <bit>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <map>
+#include <set>
+
+#include "engine/storage.hpp"
+#include "storage/storage_local.hpp"
+
+namespace engine {
+
+namespace {
+
+constexpr std::uint64_t flag_has_nodes = 1;
+// A body larger than this is damage, not a block: the largest real blocks are a few MiB.
+constexpr std::uint64_t max_body_size = 64ull << 20;
+// Lists larger than this are damage too; real inventories hold a few dozen slots.
+constexpr std::uint64_t max_list_size = 1u << 16;
+
+class ByteWriter {
+ public:
+  void u8(std::uint8_t v) { out_.push_back(static_cast<char>(v)); }
+  void u16(std::uint16_t v) {
+    u8(static_cast<std::uint8_t>(v & 0xff));
+    u8(static_cast<std::uint8_t>(v >> 8));
+  }
+  void varint(std::uint64_t v) {
+    while (v >= 0x80) {
+      u8(static_cast<std::uint8_t>((v & 0x7f) | 0x80));
+      v >>= 7;
+    }
+    u8(static_cast<std::uint8_t>(v));
+  }
+  void f64(double v) {
+    const auto bits = std::bit_cast<std::uint64_t>(v);
+    for (int i = 0; i < 8; ++i) u8(static_cast<std::uint8_t>(bits >> (8 * i)));
+  }
+  void text(std::string_view s) {
+    varint(s.size());
+    out_.append(s);
+  }
+  void raw(const void* data, std::size_t size) {
+    out_.append(static_cast<const char*>(data), size);
+  }
+  [[nodiscard]] std::string take() { return std::move(out_); }
+
+ private:
+  std::string out_;
+};
+
+// Reads until the first problem; after that every read gives zeros and ok() is false, so
+// decoders check once per section instead of after every field.
+class ByteReader {
+ public:
+  explicit ByteReader(std::string_view in) : in_(in) {}
+
+  [[nodiscard]] bool ok() const { return problem_.empty(); }
+  [[nodiscard]] const std::string& problem() const { return problem_; }
+  [[nodiscard]] bool at_end() const { return pos_ == in_.size(); }
+  [[nodiscard]] std::size_t position() const { return pos_; }
+  void fail(std::string why) {
+    if (problem_.empty()) problem_ = std::move(why);
+  }
+
+  std::uint8_t u8() {
+    if (!need(1)) return 0;
+    return static_cast<std::uint8_t>(in_[pos_++]);
+  }
+  std::uint16_t u16() {
+    const std::uint16_t lo = u8();
+    const std::uint16_t hi = u8();
+    return static_cast<std::uint16_t>(lo | (hi << 8));
+  }
+  std::uint64_t varint() {
+    std::uint64_t v = 0;
+    for (int shift = 0; shift < 64; shift += 7) {
+      const std::uint8_t b = u8();
+      if (!ok()) return 0;
+      v |= std::uint64_t(b & 0x7f) << shift;
+      if ((b & 0x80) == 0) return v;
+    }
+    fail("a number runs too long");
+    return 0;
+  }
+  double f64() {
+    std::uint64_t bits = 0;
+    for (int i = 0; i < 8; ++i) bits |= std::uint64_t(u8()) << (8 * i);
+    return std::bit_cast<double>(bits);
+  }
+  std::string text() {
+    const std::uint64_t size = varint();
+    if (!need(size)) return {};
+    std::string s(in_.substr(pos_, size));
+    pos_ += size;
+    return s;
+  }
+  std::string_view raw(std::size_t size) {
+    if (!need(size)) return {};
+    std::string_view s = in_.substr(pos_, size);
+    pos_ += size;
+    return s;
+  }
+  // A count that cannot exceed the bytes left (each element takes at least min_bytes).
+  std::uint64_t count(std::uint64_t limit, std::uint64_t min_bytes = 1) {
+    const std::uint64_t n = varint();
+    if (n > limit || n * min_bytes > in_.size() - pos_) {
+      fail("a count out of range");
+      return 0;
+    }
+    return n;
+  }
+
+ private:
+  bool need(std::uint64_t size) {
+    if (!ok()) return false;
+    if (size > in_.size() - pos_) {
+      fail("the record ends too early");
+      return false;
+    }
+    return true;
+  }
+  std::string_view in_;
+  std::size_t pos_ = 0;
+  std::string problem_;
+};
+
+void write_inventory(ByteWriter& w, const Inventory& inventory) {
+  const std::vector<std::string> names = inventory.list_names();
+  w.varint(names.size());
+  for (const std::string& name : names) {
+    w.text(name);
+    w.varint(static_cast<std::uint64_t>(inventory.width(name)));
+    const std::vector<ItemStack> stacks = inventory.list(name);
+    w.varint(stacks.size());
+    for (const ItemStack& stack : stacks) w.text(stack.to_string());
+  }
+}
+
+void read_inventory(ByteReader& r, Inventory& into) {
+  Inventory fresh(&into.registry());
+  const std::uint64_t lists = r.count(max_list_size);
+  std::set<std::string> seen;
+  for (std::uint64_t i = 0; i < lists && r.ok(); ++i) {
+    std::string name = r.text();
+    const std::uint64_t width = r.varint();
+    const std::uint64_t size = r.count(max_list_size);
+    if (!r.ok()) return;
+    if (name.empty() || !seen.insert(name).second) return r.fail("a bad inventory list name");
+    if (width > max_list_size) return r.fail("a bad inventory list width");
+    std::vector<ItemStack> stacks;
+    stacks.reserve(size);
+    for (std::uint64_t s = 0; s < size && r.ok(); ++s) {
+      const std::string item = r.text();
+      if (item.empty()) {
+        stacks.emplace_back();
+        continue;
+      }
+      Result<ItemStack> parsed = ItemStack::parse(into.registry(), item);
+      if (!parsed) return r.fail("a bad item \"" + item + "\": " + parsed.error());
+      stacks.push_back(std::move(parsed).value());
+    }
+    fresh.set_list(name, std::move(stacks));
+    fresh.set_width(name, static_cast<int>(width));
+  }
+  if (r.ok()) into = fresh;
+}
+
+void write_objects(ByteWriter& w, const std::vector<StoredObject>& objects) {
+  w.varint(objects.size());
+  for (const StoredObject& o : objects) {
+    w.text(o.kind);
+    w.f64(o.pos.x);
+    w.f64(o.pos.y);
+    w.f64(o.pos.z);
+    w.text(o.static_data);
+  }
+}
+
+std::vector<StoredObject> read_objects(ByteReader& r) {
+  std::vector<StoredObject> out;
+  const std::uint64_t n = r.count(std::numeric_limits<std::uint32_t>::max(), 26);
+  for (std::uint64_t i = 0; i < n && r.ok(); ++i) {
+    StoredObject o;
+    o.kind = r.text();
+    o.pos.x = r.f64();
+    o.pos.y = r.f64();
+    o.pos.z = r.f64();
+    o.static_data = r.text();
+    if (!std::isfinite(o.pos.x) || !std::isfinite(o.pos.y) || !std::isfinite(o.pos.z)) {
+      r.fail("an object at a position that is no number");
+    }
+    out.push_back(std::move(o));
+  }
+  return out;
+}
+
+void write_nodes(ByteWriter& w, const Block& block, const Registry& registry) {
+  // The name table in order of first appearance, so equal blocks give equal bytes.
+  std::vector<std::uint16_t> local(block_volume);
+  std::map<ContentId, std::uint16_t> table;
+  std::vector<ContentId> order;
+  for (int i = 0; i < block_volume; ++i) {
+    auto [it, fresh] = table.try_emplace(block.content[i], static_cast<std::uint16_t>(order.size()));
+    if (fresh) order.push_back(block.content[i]);
+    local[i] = it->second;
+  }
+  w.varint(order.size());
+  for (ContentId id : order) w.text(registry.content_name(id));
+  for (std::uint16_t l : local) w.u16(l);
+  w.raw(block.param1.data(), block.param1.size());
+  w.raw(block.param2.data(), block.param2.size());
+
+  w.varint(block.meta.size());
+  for (const auto& [index, meta] : block.meta) {
+    w.u16(static_cast<std::uint16_t>(index));
+    w.varint(meta.fields().size());
+    for (const auto& [key, value] : meta.fields()) {
+      w.text(key);
+      w.text(value);
+    }
+    write_inventory(w, meta.inventory());
+  }
+  w.varint(block.timers.size());
+  for (const auto& [index, timer] : block.timers) {
+    w.u16(static_cast<std::uint16_t>(index));
+    w.f64(timer.timeout);
+    w.f64(timer.elapsed);
+  }
+}
+
+void read_nodes(ByteReader& r, Block& block, Registry& registry) {
+  const std::uint64_t names = r.count(block_volume);
+  if (r.ok() && names == 0) return r.fail("an empty name table");
+  std::vector<ContentId> ids;
+  ids.reserve(names);
+  for (std::uint64_t i = 0; i < names && r.ok(); ++i) {
+    const std::string name = r.text();
+    // Resolving here applies forced aliases too; a name nobody registered keeps its own id.
+    ids.push_back(registry.content_id(registry.resolve_alias(name)));
+  }
+  for (int i = 0; i < block_volume && r.ok(); ++i) {
+    const std::uint16_t l = r.u16();
+    if (l >= ids.size()) return r.fail("a node outside the name table");
+    block.content[i] = ids[l];
+  }
+  const std::string_view p1 = r.raw(block_volume);
+  const std::string_view p2 = r.raw(block_volume);
+  if (!r.ok()) return;
+  std::memcpy(block.param1.data(), p1.data(), block_volume);
+  std::memcpy(block.param2.data(), p2.data(), block_volume);
+
+  const std::uint64_t metas = r.count(block_volume, 4);
+  for (std::uint64_t m = 0; m < metas && r.ok(); ++m) {
+    const int index = r.u16();
+    if (index >= block_volume || block.meta.count(index) != 0) {
+      return r.fail("metadata at a bad node index");
+    }
+    NodeMeta meta(&registry);
+    const std::uint64_t fields = r.count(std::numeric_limits<std::uint32_t>::max(), 2);
+    for (std::uint64_t f = 0; f < fields && r.ok(); ++f) {
+      std::string key = r.text();
+      std::string value = r.text();
+      meta.set_text(key, std::move(value));
+    }
+    read_inventory(r, meta.inventory());
+    if (r.ok()) block.meta.emplace(index, std::move(meta));
+  }
+  const std::uint64_t timers = r.count(block_volume, 18);
+  for (std::uint64_t t = 0; t < timers && r.ok(); ++t) {
+    const int index = r.u16();
+    NodeTimer timer;
+    timer.timeout = r.f64();
+    timer.elapsed = r.f64();
+    if (index >= block_volume || block.timers.count(index) != 0) {
+      return r.fail("a timer at a bad node index");
+    }
+    if (!std::isfinite(timer.timeout) || !std::isfinite(timer.elapsed)) {
+      return r.fail("a timer whose time is no number");
+    }
+    block.timers.emplace(index, timer);
+  }
+}
+
+std::string compress(const std::string& body) {
+  uLongf size = compressBound(static_cast<uLong>(body.size()));
+  std::string out(size, '\0');
+  const int rc = compress2(reinterpret_cast<Bytef*>(out.data()), &size,
+                           reinterpret_cast<const Bytef*>(body.data()),
+                           static_cast<uLong>(body.size()), Z_DEFAULT_COMPRESSION);
+  // Only an allocation failure can fail here, and that is a broken contract of the process.
+  ENGINE_ASSERT(rc == Z_OK);
+  out.resize(size);
+  return out;
+}
+
+// Exactly one zlib stream of exactly `size` bytes, nothing after it.
+std::optional<std::string> decompress(std::string_view in, std::uint64_t size) {
+  std::string out(size, '\0');
+  z_stream z{};
+  if (inflateInit(&z) != Z_OK) return std::nullopt;
+  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(in.data()));
+  z.avail_in = static_cast<uInt>(in.size());
+  // One byte of room more than expected, so a longer body shows as one.
+  std::string sink(1, '\0');
+  z.next_out = reinterpret_cast<Bytef*>(out.data());
+  z.avail_out = static_cast<uInt>(out.size());
+  int rc = inflate(&z, Z_FINISH);
+  if (rc == Z_BUF_ERROR && z.avail_out == 0) {
+    z.next_out = reinterpret_cast<Bytef*>(sink.data());
+    z.avail_out = 1;
+    rc = inflate(&z, Z_FINISH);
+  }
+  const bool whole = rc == Z_STREAM_END && z.total_out == size && z.avail_in == 0;
+  inflateEnd(&z);
+  if (!whole) return std::nullopt;
+  return out;
+}
+
+}  // namespace
+
+std::string encode_objects(const std::vector<StoredObject>& objects) {
+  ByteWriter w;
+  write_objects(w, objects);
+  return w.take();
+}
+
+std::string encode_inventory(const Inventory& inventory) {
+  ByteWriter w;
+  write_inventory(w, inventory);
+  return w.take();
+}
+
+Status decode_inventory(std::string_view bytes, Inventory& into) {
+  ByteReader r(bytes);
+  read_inventory(r, into);
+  if (r.ok() && !r.at_end()) r.fail("bytes after the end of the inventory");
+  return r.ok() ? Status::success() : Status::failure(r.problem());
+}
+
+std::string encode_block_record(const Block* block, double stored_at,
+                                const std::vector<StoredObject>& objects,
+                                const Registry& registry) {
+  ByteWriter body;
+  body.varint(block != nullptr ? flag_has_nodes : 0);
+  body.f64(stored_at);
+  if (block != nullptr) write_nodes(body, *block, registry);
+  write_objects(body, objects);
+  const std::string raw = body.take();
+
+  ByteWriter out;
+  out.u8(block_record_version);
+  out.varint(raw.size());
+  std::string bytes = out.take();
+  bytes += compress(raw);
+  return bytes;
+}
+
+Result<BlockRecord> decode_block_record(std::string_view bytes, Registry& registry) {
+  using R = Result<BlockRecord>;
+  ByteReader head(bytes);
+  const std::uint8_t version = head.u8();
+  const std::uint64_t size = head.varint();
+  if (!head.ok()) return R::failure(head.problem());
+  if (version == 0 || version > block_record_version) {
+    return R::failure("unknown record version " + std::to_string(version));
+  }
+  if (size > max_body_size) return R::failure("a body size out of range");
+  const std::size_t offset = head.position();  // the zlib stream is the rest
+  std::optional<std::string> body = decompress(bytes.substr(offset), size);
+  if (!body) return R::failure("the compressed body does not unpack");
+
+  ByteReader r(*body);
+  BlockRecord record;
+  const std::uint64_t flags = r.varint();
+  record.stored_at = r.f64();
+  if (r.ok() && (flags & ~flag_has_nodes) != 0) r.fail("unknown record flags");
+  if (r.ok() && !std::isfinite(record.stored_at)) r.fail("a storage time that is no number");
+  if (r.ok() && (flags & flag_has_nodes) != 0) {
+    record.block.emplace();
+    read_nodes(r, *record.block, registry);
+  }
+  if (r.ok()) record.objects = read_objects(r);
+  if (r.ok() && !r.at_end()) r.fail("bytes after the end of the record");
+  if (!r.ok()) return R::failure(r.problem());
+  return R(std::move(record));
+}
+
+}  // namespace engine

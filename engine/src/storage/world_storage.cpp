@@ -1,0 +1,408 @@
+// Loading and saving a world folder: which blocks, players and records go where, and when.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <charconv>
+#include <cmath>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <system_error>
+
+#include "engine/log.hpp"
+#include "engine/player.hpp"
+#include "engine/settings.hpp"
+#include "storage/storage_local.hpp"
+
+namespace engine {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The shortest text that reads back as the same double, so stored times survive exactly.
+std::string exact_number(double value) {
+  char buf[64];
+  auto [end, ec] = std::to_chars(buf, buf + sizeof buf, value);
+  ENGINE_ASSERT(ec == std::errc());
+  return std::string(buf, end);
+}
+
+// Writes the file beside its final place, syncs it, renames it over the old one and syncs the
+// folder: a reader sees the old file or the new one, never a part.
+Status write_file_atomically(const fs::path& file, const std::string& text) {
+  const fs::path temp = file.string() + ".tmp";
+  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) return Status::failure("cannot write " + temp.string());
+  std::size_t done = 0;
+  bool ok = true;
+  while (ok && done < text.size()) {
+    const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+    if (n < 0) {
+      ok = errno == EINTR;
+    } else {
+      done += static_cast<std::size_t>(n);
+    }
+  }
+  ok = ok && ::fsync(fd) == 0;
+  ok = ::close(fd) == 0 && ok;
+  if (!ok) {
+    std::error_code ignored;
+    fs::remove(temp, ignored);
+    return Status::failure("cannot write " + temp.string());
+  }
+  std::error_code ec;
+  fs::rename(temp, file, ec);
+  if (ec) return Status::failure("cannot replace " + file.string() + ": " + ec.message());
+  const int dir = ::open(file.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir >= 0) {
+    (void)::fsync(dir);
+    ::close(dir);
+  }
+  return Status::success();
+}
+
+std::optional<std::string> read_whole_file(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::ostringstream text;
+  text << in.rdbuf();
+  if (in.bad()) return std::nullopt;
+  return text.str();
+}
+
+std::string block_text(std::int64_t key) {
+  return pos_text(pos_from_key(key));
+}
+
+// Why a player row cannot be used; nothing when it can.
+std::optional<std::string> player_row_problem(const PlayerRow& row) {
+  for (const auto* value : {&row.x, &row.y, &row.z, &row.yaw, &row.pitch}) {
+    if (!*value || !std::isfinite(**value)) return "a position or look that is no number";
+  }
+  if (!row.hp || *row.hp < 0 || *row.hp > max_hp) return "hit points out of range";
+  if (!row.breath || *row.breath < 0 || *row.breath > 65535) return "breath out of range";
+  if (!row.wield_index || *row.wield_index < 0 || *row.wield_index >= hotbar_size) {
+    return "a wield index out of range";
+  }
+  if (!row.inventory) return "no inventory";
+  return std::nullopt;
+}
+
+std::optional<std::string> auth_row_problem(const AuthRow& row) {
+  if (!row.password_hash) return "no password hash";
+  if (!row.privileges) return "no privilege list";
+  if (!row.last_login_readable) return "a last login that is no whole number";
+  return std::nullopt;
+}
+
+}  // namespace
+
+WorldStorage::WorldStorage(fs::path world_dir, Log& log)
+    : world_dir_(std::move(world_dir)), log_(log) {}
+
+WorldStorage::~WorldStorage() = default;
+
+fs::path WorldStorage::db_path() const {
+  return world_dir_ / world_db_file;
+}
+
+fs::path WorldStorage::conf_path() const {
+  return world_dir_ / world_conf_file;
+}
+
+Result<WorldDatabase*> WorldStorage::database(bool create) {
+  using R = Result<WorldDatabase*>;
+  if (db_ != nullptr) return R(db_.get());
+  std::error_code ec;
+  if (!create && !fs::exists(db_path(), ec)) return R(nullptr);
+  auto opened = WorldDatabase::open(db_path(), create);
+  if (!opened) return R::failure(opened.error());
+  db_ = std::move(opened).value();
+  return R(db_.get());
+}
+
+WorldTimes WorldStorage::read_times() const {
+  WorldTimes times;
+  const SettingsFile conf = SettingsFile::read(conf_path());
+  if (auto text = conf.get("game_time")) {
+    if (auto n = to_number(*text); n && std::isfinite(*n) && *n >= 0) times.game_time = *n;
+  }
+  if (auto text = conf.get("time_of_day")) {
+    if (auto n = to_number(*text); n && std::isfinite(*n)) {
+      const double day = std::fmod(*n, 1.0);
+      times.time_of_day = day < 0 ? day + 1.0 : day;
+    }
+  }
+  return times;
+}
+
+Status WorldStorage::write_times(const WorldTimes& times) {
+  std::error_code ec;
+  std::string text;
+  if (fs::exists(conf_path(), ec)) {
+    // An unreadable world.conf is left alone rather than replaced by one without its game.
+    auto read = read_whole_file(conf_path());
+    if (!read) return Status::failure("cannot read " + conf_path().string());
+    text = std::move(*read);
+  }
+  SettingsFile conf = SettingsFile::parse(text);
+  conf.set("game_time", exact_number(times.game_time));
+  conf.set("time_of_day", exact_number(times.time_of_day));
+  return write_file_atomically(conf_path(), conf.to_text());
+}
+
+Status WorldStorage::load_blocks(Map& map, ObjectStore* objects) {
+  auto db = database(false);
+  if (!db) {
+    log_.error(db.error());
+    return Status::failure(db.error());
+  }
+  if (*db == nullptr) return Status::success();
+  return (*db)->read_blocks([&](std::int64_t key, std::string_view bytes) {
+    const NodePos bp = pos_from_key(key);
+    Result<BlockRecord> record = decode_block_record(bytes, map.registry());
+    if (!record) {
+      damaged_blocks_.insert(key);
+      map.mark_block_unreadable(bp);
+      log_.error("The stored block at " + block_text(key) + " is damaged (" + record.error() +
+                 "); it is left as it is in " + std::string(world_db_file) +
+                 " and reads as not loaded.");
+      return;
+    }
+    if (record->block) {
+      if (map.is_block_loaded(bp)) {
+        log_.write(LogLevel::warning, "The block at " + block_text(key) +
+                                          " was made before the world was read; the stored "
+                                          "one is not used.");
+        return;
+      }
+      map.store_block(bp, std::move(*record->block), record->stored_at);
+    }
+    if (!record->objects.empty()) {
+      saved_objects_[key] = encode_objects(record->objects);
+      if (objects != nullptr) objects->set_stored_objects(bp, std::move(record->objects));
+    }
+  });
+}
+
+Result<std::map<std::string, PlayerRecord>> WorldStorage::load_players(const Registry& registry) {
+  using R = Result<std::map<std::string, PlayerRecord>>;
+  std::map<std::string, PlayerRecord> players;
+  auto db = database(false);
+  if (!db) {
+    log_.error(db.error());
+    return R::failure(db.error());
+  }
+  if (*db == nullptr) return R(std::move(players));
+  Status read = (*db)->read_players([&](const PlayerRow& row) {
+    std::optional<std::string> problem = player_row_problem(row);
+    PlayerRecord record(&registry);
+    if (!problem) {
+      if (Status inv = decode_inventory(*row.inventory, record.inventory); !inv) {
+        problem = "its inventory: " + inv.error;
+      }
+    }
+    if (problem) {
+      damaged_players_.insert(row.name);
+      log_.error("The stored player \"" + row.name + "\" is damaged (" + *problem +
+                 "); the player starts anew and the stored record is kept.");
+      return;
+    }
+    record.pos = {*row.x, *row.y, *row.z};
+    record.yaw = *row.yaw;
+    record.pitch = *row.pitch;
+    record.hp = static_cast<int>(*row.hp);
+    record.breath = static_cast<int>(*row.breath);
+    record.wield_index = static_cast<int>(*row.wield_index);
+    players.emplace(row.name, std::move(record));
+  });
+  if (!read) {
+    log_.error(read.error);
+    return R::failure(read.error);
+  }
+  return R(std::move(players));
+}
+
+Status WorldStorage::load_auth(AuthHandler& auth) {
+  auto db = database(false);
+  if (!db) {
+    log_.error(db.error());
+    return Status::failure(db.error());
+  }
+  if (*db == nullptr) return Status::success();
+  Status read = (*db)->read_auth([&](const AuthRow& row) {
+    if (std::optional<std::string> problem = auth_row_problem(row)) {
+      damaged_auth_.insert(row.name);
+      log_.error("The stored authentication record of \"" + row.name + "\" is damaged (" +
+                 *problem + "); it reads as missing and is kept.");
+      return;
+    }
+    if (auth.exists(row.name)) return;
+    Status created =
+        auth.create(row.name, *row.password_hash, make_privset(parse_priv_list(*row.privileges)));
+    if (created && row.last_login) created = auth.record_login(row.name, *row.last_login);
+    if (!created) log_.error("Cannot restore the record of \"" + row.name + "\": " + created.error);
+  });
+  if (!read) log_.error(read.error);
+  return read;
+}
+
+Result<SaveReport> WorldStorage::save(const SaveContent& content) {
+  using R = Result<SaveReport>;
+  ENGINE_ASSERT(content.map != nullptr);
+  const bool full = !content.only_blocks;
+  ENGINE_ASSERT(!full || (content.auth != nullptr && content.players != nullptr));
+  Map& map = *content.map;
+  auto opened = database(true);
+  if (!opened) {
+    log_.error("Saving failed: " + opened.error());
+    return R::failure(opened.error());
+  }
+  WorldDatabase& db = **opened;
+
+  // Which blocks to look at: those the map changed, and every block that holds objects now
+  // or held them at the last save (objects move without the map knowing).
+  std::set<std::int64_t> changed;
+  std::set<std::int64_t> candidates;
+  if (!full) {
+    for (const NodePos& bp : *content.only_blocks) candidates.insert(pos_key(bp));
+    for (std::int64_t key : candidates) {
+      const Block* block = map.find_block(pos_from_key(key));
+      if (block != nullptr && map.is_block_changed(pos_from_key(key))) changed.insert(key);
+    }
+  } else {
+    for (const NodePos& bp : map.changed_blocks()) changed.insert(pos_key(bp));
+    candidates = changed;
+    for (const auto& entry : saved_objects_) candidates.insert(entry.first);
+  }
+  if (full && content.objects != nullptr) {
+    for (const NodePos& bp : content.objects->blocks_with_stored_objects()) {
+      candidates.insert(pos_key(bp));
+    }
+    for (const NodePos& bp : content.object_blocks) candidates.insert(pos_key(bp));
+  }
+
+  struct Write {
+    std::int64_t key;
+    std::optional<std::string> bytes;  // nothing: delete the row
+    std::string objects;
+  };
+  std::vector<Write> writes;
+  for (std::int64_t key : candidates) {
+    const NodePos bp = pos_from_key(key);
+    std::vector<StoredObject> objects;
+    if (content.objects != nullptr) objects = content.objects->records_for_block(bp);
+    if (damaged_blocks_.count(key) != 0) {
+      if (!objects.empty()) {
+        log_.write(LogLevel::warning, "Objects in the damaged block at " + block_text(key) +
+                                          " are not saved.");
+      }
+      continue;
+    }
+    std::string encoded_objects = objects.empty() ? std::string() : encode_objects(objects);
+    auto saved = saved_objects_.find(key);
+    const std::string& before = saved != saved_objects_.end() ? saved->second : std::string();
+    if (changed.count(key) == 0 && encoded_objects == before) continue;
+    const Block* block = map.find_block(bp);
+    if (block == nullptr && objects.empty()) {
+      writes.push_back({key, std::nullopt, {}});
+      continue;
+    }
+    writes.push_back({key,
+                      encode_block_record(block, map.timers_current_at(bp), objects,
+                                          map.registry()),
+                      std::move(encoded_objects)});
+  }
+
+  SaveReport report;
+  auto write_all = [&]() -> Status {
+    if (Status s = db.begin(); !s) return s;
+    for (const Write& w : writes) {
+      Status s = w.bytes ? db.put_block(w.key, *w.bytes) : db.delete_block(w.key);
+      if (!s) return s;
+      ++(w.bytes ? report.blocks_written : report.blocks_deleted);
+    }
+    if (!full) return db.commit();
+    for (const auto& [name, record] : *content.players) {
+      if (damaged_players_.count(name) != 0) {
+        if (Status s = db.keep_aside(RowKind::player, name); !s) return s;
+      }
+      if (Status s = db.put_player(name, record); !s) return s;
+      ++report.players_written;
+    }
+    for (const auto& [name, record] : content.auth->records()) {
+      if (damaged_auth_.count(name) != 0) {
+        if (Status s = db.keep_aside(RowKind::auth, name); !s) return s;
+      }
+      if (Status s = db.put_auth(name, record); !s) return s;
+      ++report.auth_written;
+    }
+    return db.commit();
+  };
+  if (Status written = write_all(); !written) {
+    db.rollback();
+    log_.error("Saving failed; the previous save stays: " + written.error);
+    return R::failure(written.error);
+  }
+
+  // Committed: only now do the marks move, so a failed save is retried in full next time.
+  for (const Write& w : writes) {
+    if (w.objects.empty()) {
+      saved_objects_.erase(w.key);
+    } else {
+      saved_objects_[w.key] = w.objects;
+    }
+  }
+  for (std::int64_t key : changed) map.mark_block_saved(pos_from_key(key));
+  last_save_ = report;
+  if (!full) return R(report);
+  for (const auto& entry : *content.players) damaged_players_.erase(entry.first);
+  for (const auto& entry : content.auth->records()) damaged_auth_.erase(entry.first);
+  if (Status times = write_times(content.times); !times) {
+    log_.error("Saving the world's time failed: " + times.error);
+    return R::failure(times.error);
+  }
+  return R(report);
+}
+
+Status WorldStorage::save_player(const std::string& name, const PlayerRecord& record,
+                                 const AuthRecord* auth) {
+  auto opened = database(true);
+  if (!opened) {
+    log_.error("Saving " + name + " failed: " + opened.error());
+    return Status::failure(opened.error());
+  }
+  WorldDatabase& db = **opened;
+  auto write = [&]() -> Status {
+    if (Status s = db.begin(); !s) return s;
+    if (damaged_players_.count(name) != 0) {
+      if (Status s = db.keep_aside(RowKind::player, name); !s) return s;
+    }
+    if (Status s = db.put_player(name, record); !s) return s;
+    if (auth != nullptr) {
+      if (damaged_auth_.count(name) != 0) {
+        if (Status s = db.keep_aside(RowKind::auth, name); !s) return s;
+      }
+      if (Status s = db.put_auth(name, *auth); !s) return s;
+    }
+    return db.commit();
+  };
+  if (Status written = write(); !written) {
+    db.rollback();
+    log_.error("Saving " + name + " failed: " + written.error);
+    return written;
+  }
+  damaged_players_.erase(name);
+  if (auth != nullptr) damaged_auth_.erase(name);
+  return Status::success();
+}
+
+std::vector<NodePos> WorldStorage::damaged_blocks() const {
+  std::vector<NodePos> out;
+  out.reserve(damaged_blocks_.size());
+  for (std::int64_t key : damaged_blocks_) out.push_back(pos_from_key(key));
+  return out;
+}
+
+}  // namespace engine

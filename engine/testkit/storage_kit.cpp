@@ -1,0 +1,293 @@
+#include "testkit/storage_kit.hpp"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <set>
+#include <thread>
+
+#include "engine/object.hpp"
+#include "engine/settings.hpp"
+#include "engine/storage.hpp"
+
+namespace testkit {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+fs::path make_temp_root() {
+  std::string pattern = (fs::temp_directory_path() / "quillanth-world-XXXXXX").string();
+  char* made = mkdtemp(pattern.data());
+  ENGINE_ASSERT(made != nullptr);
+  return fs::path(made);
+}
+
+void write_text(const fs::path& file, const std::string& text) {
+  fs::create_directories(file.parent_path());
+  std::ofstream out(file, std::ios::binary);
+  out << text;
+  ENGINE_ASSERT(out.good());
+}
+
+void write_mods(const fs::path& dir, const std::vector<TestMod>& mods) {
+  fs::create_directories(dir);
+  for (const TestMod& mod : mods) {
+    std::string conf = "name = " + mod.name + "\n";
+    if (!mod.depends.empty()) conf += "depends = " + engine::join(mod.depends, ", ") + "\n";
+    if (!mod.optional_depends.empty()) {
+      conf += "optional_depends = " + engine::join(mod.optional_depends, ", ") + "\n";
+    }
+    write_text(dir / mod.name / "mod.conf", conf);
+  }
+}
+
+std::string inventory_text(const engine::Inventory& inventory) {
+  std::string out;
+  for (const std::string& name : inventory.list_names()) {
+    out += name + "[" + std::to_string(inventory.width(name)) + "]:";
+    for (const engine::ItemStack& stack : inventory.list(name)) out += " '" + stack.to_string() + "'";
+    out += ";";
+  }
+  return out;
+}
+
+std::string meta_text(const engine::NodeMeta& meta) {
+  std::string out;
+  for (const auto& [key, value] : meta.fields()) out += key + "=" + value + ";";
+  return out + " lists " + inventory_text(meta.inventory());
+}
+
+std::string objects_text(const std::vector<engine::StoredObject>& objects) {
+  std::string out;
+  for (const engine::StoredObject& o : objects) {
+    out += o.kind + "@" + engine::pos_text(o.pos) + "{" + o.static_data + "} ";
+  }
+  return out;
+}
+
+// The first difference inside one block, or "".
+std::string block_difference(const engine::Block& a, const engine::Registry& ra,
+                             const engine::Block& b, const engine::Registry& rb) {
+  for (int i = 0; i < engine::block_volume; ++i) {
+    const std::string& na = ra.content_name(a.content[i]);
+    const std::string& nb = rb.content_name(b.content[i]);
+    if (na != nb || a.param1[i] != b.param1[i] || a.param2[i] != b.param2[i]) {
+      return "node " + std::to_string(i) + ": " + na + "/" + std::to_string(a.param1[i]) + "/" +
+             std::to_string(a.param2[i]) + " vs " + nb + "/" + std::to_string(b.param1[i]) +
+             "/" + std::to_string(b.param2[i]);
+    }
+  }
+  std::string ma, mb;
+  for (const auto& [i, meta] : a.meta) ma += std::to_string(i) + ":" + meta_text(meta) + " ";
+  for (const auto& [i, meta] : b.meta) mb += std::to_string(i) + ":" + meta_text(meta) + " ";
+  if (ma != mb) return "metadata " + ma + " vs " + mb;
+  if (a.timers != b.timers) {
+    std::string ta, tb;
+    for (const auto& [i, t] : a.timers) {
+      ta += std::to_string(i) + ":" + engine::num_to_string(t.timeout) + "/" +
+            engine::num_to_string(t.elapsed) + " ";
+    }
+    for (const auto& [i, t] : b.timers) {
+      tb += std::to_string(i) + ":" + engine::num_to_string(t.timeout) + "/" +
+            engine::num_to_string(t.elapsed) + " ";
+    }
+    return "timers " + ta + " vs " + tb;
+  }
+  return "";
+}
+
+std::string player_text(engine::Server& server, engine::Player& p) {
+  return engine::pos_text(p.pos()) + " look " + engine::num_to_string(p.look_yaw()) + "," +
+         engine::num_to_string(p.look_pitch()) + " hp " + std::to_string(p.hp()) + " breath " +
+         std::to_string(server.breath_of(p)) + " wield " + std::to_string(p.wield_index()) +
+         " lists " + inventory_text(p.inventory());
+}
+
+engine::Player* joined(engine::Server& server, const std::string& name) {
+  if (engine::Player* p = server.player_by_name(name)) return p;
+  auto result = server.join(name);
+  return result ? *result : nullptr;
+}
+
+}  // namespace
+
+WorldFolder::WorldFolder(TestGameOptions options)
+    : options_(std::move(options)), root_(make_temp_root()) {
+  if (options_.game_dir) {
+    game_dir_ = *options_.game_dir;
+  } else {
+    game_dir_ = root_ / "games" / "testgame";
+    write_text(game_dir_ / "game.conf", "name = testgame\n");
+    write_mods(game_dir_ / "mods", options_.game_mods);
+  }
+  world_dir_ = root_ / "worlds" / "world";
+  write_text(world_dir_ / "world.conf", "gameid = " + game_dir_.filename().string() +
+                                            "\nseed = " + std::to_string(options_.seed) + "\n");
+  write_mods(world_dir_ / "worldmods", options_.world_mods);
+  for (const auto& [relative, text] : options_.world_files) write_text(world_dir_ / relative, text);
+}
+
+WorldFolder::~WorldFolder() {
+  std::error_code ignored;
+  fs::remove_all(root_, ignored);
+}
+
+fs::path WorldFolder::db_path() const {
+  return world_dir_ / engine::world_db_file;
+}
+
+std::unique_ptr<StoredGame> WorldFolder::start(engine::ModCatalogue mods) const {
+  engine::AppConfig config;
+  config.root = root_;
+  config.data = root_ / "data";
+  config.seed = options_.seed;
+  config.scripts = options_.scripts.empty()
+                       ? engine::ScriptCatalogue{{"builtin/init", engine::startup::default_startup}}
+                       : options_.scripts;
+  config.mods = mods.empty() ? options_.mods : std::move(mods);
+  auto app = std::make_unique<engine::App>(std::move(config));
+  for (const auto& [key, value] : options_.settings) app->settings().set(key, value);
+  engine::GameStart start{game_dir_.filename().string(), game_dir_, world_dir_,
+                          options_.single_player};
+  auto started = app->start_game(start);
+  if (!started) {
+    ADD_FAILURE() << "the game on " << world_dir_ << " did not start: " << started.error();
+    return nullptr;
+  }
+  return std::make_unique<StoredGame>(std::move(app), std::move(started).value());
+}
+
+StoredGame::StoredGame(std::unique_ptr<engine::App> app, std::unique_ptr<engine::ScriptEnv> env)
+    : app_(std::move(app)), env_(std::move(env)) {}
+
+StoredGame::~StoredGame() {
+  env_.reset();
+  app_.reset();
+}
+
+PlayerDriver StoredGame::join(const std::string& name) {
+  auto joined_player = server().join(name);
+  if (!joined_player) {
+    ADD_FAILURE() << "join of " << name << " refused: " << joined_player.error();
+    ENGINE_ASSERT(joined_player.ok());
+  }
+  return PlayerDriver(server(), name);
+}
+
+bool StoredGame::logged(engine::LogLevel level, const std::string& text) const {
+  for (const std::string& line : env_->log().texts(level)) {
+    if (engine::contains_text(line, text)) return true;
+  }
+  return false;
+}
+
+std::vector<std::string> world_differences(engine::Server& a, engine::Server& b,
+                                           const std::vector<std::string>& players) {
+  std::vector<std::string> out;
+  if (a.game_time() != b.game_time()) {
+    out.push_back("game time " + engine::num_to_string(a.game_time()) + " vs " +
+                  engine::num_to_string(b.game_time()));
+  }
+  if (a.time_of_day() != b.time_of_day()) {
+    out.push_back("time of day " + engine::num_to_string(a.time_of_day()) + " vs " +
+                  engine::num_to_string(b.time_of_day()));
+  }
+
+  std::set<engine::NodePos> blocks;
+  for (const auto& bp : a.map().all_blocks()) blocks.insert(bp);
+  for (const auto& bp : b.map().all_blocks()) blocks.insert(bp);
+  for (const auto& bp : a.objects().blocks_with_stored_objects()) blocks.insert(bp);
+  for (const auto& bp : b.objects().blocks_with_stored_objects()) blocks.insert(bp);
+  for (const engine::NodePos& bp : blocks) {
+    const std::string where = "block " + engine::pos_text(bp) + ": ";
+    const engine::Block* ba = a.map().find_block(bp);
+    const engine::Block* bb = b.map().find_block(bp);
+    if ((ba == nullptr) != (bb == nullptr)) {
+      out.push_back(where + (ba == nullptr ? "only in the second" : "only in the first"));
+    } else if (ba != nullptr) {
+      std::string diff = block_difference(*ba, a.registry(), *bb, b.registry());
+      if (!diff.empty()) out.push_back(where + diff);
+    }
+    const std::string oa = objects_text(a.objects().records_for_block(bp));
+    const std::string ob = objects_text(b.objects().records_for_block(bp));
+    if (oa != ob) out.push_back(where + "objects " + oa + "vs " + ob);
+  }
+
+  std::set<std::string> names;
+  for (const auto& entry : a.auth().records()) names.insert(entry.first);
+  for (const auto& entry : b.auth().records()) names.insert(entry.first);
+  for (const std::string& name : names) {
+    const engine::AuthRecord* ra = a.auth().record(name);
+    const engine::AuthRecord* rb = b.auth().record(name);
+    if (ra == nullptr || rb == nullptr) {
+      out.push_back("auth " + name + ": only in the " + (ra == nullptr ? "second" : "first"));
+      continue;
+    }
+    if (ra->password_hash != rb->password_hash ||
+        engine::held_privs(ra->privileges) != engine::held_privs(rb->privileges) ||
+        ra->last_login != rb->last_login) {
+      out.push_back("auth " + name + ": " + ra->password_hash + " [" +
+                    engine::join(engine::held_privs(ra->privileges), ",") + "] vs " +
+                    rb->password_hash + " [" +
+                    engine::join(engine::held_privs(rb->privileges), ",") + "]");
+    }
+  }
+
+  for (const std::string& name : players) {
+    engine::Player* pa = joined(a, name);
+    engine::Player* pb = joined(b, name);
+    if (pa == nullptr || pb == nullptr) {
+      out.push_back("player " + name + ": cannot join");
+      continue;
+    }
+    const std::string ta = player_text(a, *pa);
+    const std::string tb = player_text(b, *pb);
+    if (ta != tb) out.push_back("player " + name + ": " + ta + " vs " + tb);
+  }
+  return out;
+}
+
+std::unique_ptr<StoredGame> save_and_reopen(const WorldFolder& folder, StoredGame& game) {
+  engine::Status saved = game.server().save();
+  EXPECT_TRUE(saved.ok()) << saved.error;
+  return folder.start();
+}
+
+ChildEnd kill_child_during(const std::function<void(const std::function<void()>& ready)>& work,
+                           std::chrono::microseconds delay) {
+  int pipe_fds[2];
+  ENGINE_ASSERT(pipe(pipe_fds) == 0);
+  const pid_t pid = fork();
+  ENGINE_ASSERT(pid >= 0);
+  if (pid == 0) {
+    close(pipe_fds[0]);
+    bool signalled = false;
+    work([&] {
+      if (signalled) return;
+      signalled = true;
+      const char byte = 1;
+      (void)!write(pipe_fds[1], &byte, 1);
+    });
+    _exit(0);
+  }
+  close(pipe_fds[1]);
+  char byte = 0;
+  const bool ready = read(pipe_fds[0], &byte, 1) == 1;
+  close(pipe_fds[0]);
+  if (ready) {
+    std::this_thread::sleep_for(delay);
+    kill(pid, SIGKILL);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  if (WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) return ChildEnd::killed;
+  if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return ChildEnd::exited;
+  return ChildEnd::failed;
+}
+
+}  // namespace testkit

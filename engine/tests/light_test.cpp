@@ -1,0 +1,233 @@
+#include "engine/light.hpp"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/core.hpp"
+#include "engine/log.hpp"
+#include "engine/map.hpp"
+#include "engine/registry.hpp"
+#include "engine/server.hpp"
+#include "testkit/test_game.hpp"
+
+namespace {
+
+using engine::LightLevels;
+using engine::Node;
+using engine::NodeDef;
+using engine::NodePos;
+using testkit::TestGame;
+
+constexpr double noon = 0.5;
+constexpr double midnight = 0.0;
+
+void register_light_nodes(engine::Registry& registry) {
+  EXPECT_TRUE(registry.register_node("test:stone", NodeDef{}));
+  EXPECT_TRUE(registry.register_node(
+      "test:glass", NodeDef{.lit = true, .sunlight_through = true}));
+  EXPECT_TRUE(registry.register_node("test:ice", NodeDef{.lit = true}));
+  EXPECT_TRUE(registry.register_node(
+      "test:torch",
+      NodeDef{.lit = true, .sunlight_through = true, .light_source = 13, .solid = false}));
+  EXPECT_TRUE(registry.register_node("test:lamp", NodeDef{.light_source = 14}));
+}
+
+// A game with the blocks of nodes 0..31 on every axis loaded (all air) over a stone floor at
+// y = 0.
+class LightTest : public ::testing::Test {
+ protected:
+  LightTest() {
+    EXPECT_TRUE(game.ok()) << game.error();
+    register_light_nodes(server().registry());
+    server().map().load_area({0, 0, 0}, {31, 31, 31});
+    fill({0, 0, 0}, {31, 0, 31}, "test:stone");
+  }
+
+  engine::Server& server() { return game.server(); }
+  void fill(const NodePos& lo, const NodePos& hi, const std::string& name) {
+    for (int z = lo.z; z <= hi.z; ++z)
+      for (int y = lo.y; y <= hi.y; ++y)
+        for (int x = lo.x; x <= hi.x; ++x) server().map().set_node({x, y, z}, Node{name});
+  }
+  std::optional<int> at(const NodePos& pos, double t) { return server().light_at(pos, t); }
+
+  TestGame game;
+};
+
+TEST(DayNightRatio, FullByDayNoneByNightLinearBetween) {
+  struct Case {
+    double t;
+    double ratio;
+  };
+  for (const Case& c : std::vector<Case>{{0.0, 0},
+                                         {0.2, 0},
+                                         {0.225, 0.5},
+                                         {0.25, 1},
+                                         {0.5, 1},
+                                         {0.75, 1},
+                                         {0.775, 0.5},
+                                         {0.8, 0},
+                                         {0.95, 0},
+                                         {1.5, 1}}) {
+    EXPECT_NEAR(engine::day_night_ratio(c.t), c.ratio, 1e-9) << "t = " << c.t;
+  }
+}
+
+TEST_F(LightTest, OpenSkyIsFullAtNoonDarkAtMidnightAndBlendedAtDawn) {
+  const NodePos p{10, 5, 10};
+  EXPECT_EQ(at(p, noon), 15);
+  EXPECT_EQ(at(p, midnight), 0);
+  EXPECT_EQ(at(p, 0.23), 9);
+  EXPECT_EQ(at(p, 0.77), 9);
+  EXPECT_EQ(at(p, 0.21), 3);
+  EXPECT_EQ(server().light().levels_at(p), (LightLevels{15, 0}));
+  // The current time of day when none is given.
+  server().set_time_of_day(0.0);
+  EXPECT_EQ(server().light_at(p), 0);
+  server().set_time_of_day(0.5);
+  EXPECT_EQ(server().light_at(p), 15);
+}
+
+TEST_F(LightTest, SolidNodesReadZeroAndUnloadedPositionsReadNothing) {
+  EXPECT_EQ(at({10, 0, 10}, noon), 0);
+  EXPECT_EQ(at({10, 5, 100}, noon), std::nullopt);
+  EXPECT_EQ(at({10, 32, 10}, noon), std::nullopt);
+  EXPECT_EQ(server().light().levels_at({-1, 5, 10}), std::nullopt);
+}
+
+TEST_F(LightTest, GlassLetsFullSunThroughAndStoneShadesWithSidewaysLight) {
+  fill({0, 20, 0}, {15, 20, 31}, "test:glass");
+  EXPECT_EQ(at({5, 20, 5}, noon), 15);
+  EXPECT_EQ(at({5, 10, 5}, noon), 15);
+  // A 5 x 5 stone slab: below its middle only light from the side arrives, 1 less per node.
+  fill({20, 20, 10}, {24, 20, 14}, "test:stone");
+  EXPECT_EQ(at({22, 20, 12}, noon), 0);
+  EXPECT_EQ(at({22, 19, 12}, noon), 12);
+  EXPECT_EQ(at({20, 19, 12}, noon), 14);
+  EXPECT_EQ(at({22, 19, 12}, midnight), 0);
+  // Lit nodes that do not let sunlight through take it in with a loss of 1.
+  server().map().set_node({5, 25, 20}, Node{"test:ice"});
+  EXPECT_EQ(at({5, 25, 20}, noon), 14);
+  EXPECT_EQ(at({5, 24, 20}, noon), 14);  // from the sunlit cells beside it
+}
+
+TEST_F(LightTest, ARoofDarkensEverythingBelowAndAHoleLetsTheSunBackIn) {
+  fill({0, 20, 0}, {31, 20, 31}, "test:stone");
+  EXPECT_EQ(at({16, 10, 16}, noon), 0);
+  EXPECT_EQ(at({16, 25, 16}, noon), 15);
+
+  server().map().remove_node({16, 20, 16});
+  EXPECT_EQ(at({16, 10, 16}, noon), 15);
+  EXPECT_EQ(at({17, 10, 16}, noon), 14);
+  EXPECT_EQ(at({19, 10, 18}, noon), 10);
+
+  server().map().set_node({16, 20, 16}, Node{"test:stone"});
+  EXPECT_EQ(at({16, 10, 16}, noon), 0);
+  EXPECT_EQ(at({17, 10, 16}, noon), 0);
+}
+
+TEST_F(LightTest, ASourceSpreadsLosingOnePerNodeAndStopsAtSolidNodes) {
+  fill({0, 20, 0}, {31, 20, 31}, "test:stone");  // no sun below the roof
+  server().map().set_node({10, 5, 10}, Node{"test:torch"});
+  struct Case {
+    NodePos pos;
+    int level;
+  };
+  for (const Case& c : std::vector<Case>{{{10, 5, 10}, 13},
+                                         {{11, 5, 10}, 12},
+                                         {{10, 8, 10}, 10},
+                                         {{12, 6, 11}, 9},
+                                         {{10, 0, 10}, 0},  // the stone floor
+                                         {{10, 5, 23}, 0},
+                                         {{10, 5, 22}, 1}}) {
+    EXPECT_EQ(at(c.pos, noon), c.level) << engine::pos_text(c.pos);
+    EXPECT_EQ(at(c.pos, midnight), c.level) << engine::pos_text(c.pos);
+  }
+  // A wall cuts the short path: light goes around it.
+  fill({12, 1, 0}, {12, 19, 31}, "test:stone");
+  EXPECT_EQ(at({13, 5, 10}, midnight), 0);
+  server().map().remove_node({12, 5, 12});
+  EXPECT_EQ(at({13, 5, 10}, midnight), 6);  // 10,5,10 -> 12,5,12 -> 13,5,10: 7 steps
+
+  // A solid source shines from where it stands.
+  server().map().set_node({25, 5, 25}, Node{"test:lamp"});
+  EXPECT_EQ(at({25, 5, 25}, midnight), 14);
+  EXPECT_EQ(at({25, 6, 25}, midnight), 13);
+  // Taking a source away takes its light.
+  server().map().remove_node({10, 5, 10});
+  EXPECT_EQ(at({11, 5, 10}, midnight), 0);
+}
+
+TEST_F(LightTest, SunEntersAboveTheHighestLoadedBlockOfEachColumn) {
+  fill({0, 20, 0}, {31, 20, 31}, "test:stone");
+  EXPECT_EQ(at({5, 10, 5}, noon), 0);
+  // Without the roof's blocks, the blocks below are the top of their columns.
+  server().map().unload_area({0, 16, 0}, {31, 31, 31});
+  EXPECT_EQ(at({5, 10, 5}, noon), 15);
+  EXPECT_EQ(at({5, 20, 5}, noon), std::nullopt);
+  server().map().load_area({0, 16, 0}, {31, 31, 31});
+  EXPECT_EQ(at({5, 10, 5}, noon), 0);
+  EXPECT_EQ(at({5, 20, 5}, noon), 0);
+  EXPECT_EQ(at({5, 21, 5}, noon), 15);
+}
+
+TEST_F(LightTest, FixLightCountsTheLoadedNodesOfTheBox) {
+  EXPECT_EQ(server().fix_light({0, 0, 0}, {40, 5, 5}), 32 * 6 * 6);
+  EXPECT_EQ(server().fix_light({5, 5, 5}, {0, 0, 0}), 6 * 6 * 6);
+  EXPECT_EQ(server().fix_light({100, 0, 0}, {110, 5, 5}), 0);
+  EXPECT_EQ(at({3, 3, 3}, noon), 15);
+}
+
+const NodePos area_lo{-16, -16, -16};
+const NodePos area_hi{31, 31, 15};
+
+// The model follows changes one by one; a model built afresh over a copy of the map computes
+// everything at once. They must agree on every node.
+TEST(LightIncremental, AgreesWithAFreshComputeAfterRandomChanges) {
+  engine::Registry registry;
+  engine::Log log;
+  engine::Map map(registry, log);
+  register_light_nodes(registry);
+  map.load_area(area_lo, area_hi);
+  // A roof over most of the area, so shade, sideways light and sources all matter.
+  for (int z = area_lo.z; z <= area_hi.z; ++z)
+    for (int x = area_lo.x; x <= 23; ++x) map.set_node({x, 8, z}, Node{"test:stone"});
+  engine::LightModel model(map);
+  const std::vector<std::string> names{"air",       "air",        "test:stone", "test:stone",
+                                       "test:glass", "test:ice", "test:torch", "test:lamp"};
+  engine::Random random(7);
+  for (int round = 0; round < 6; ++round) {
+    for (int k = 0; k < 60; ++k) {
+      const NodePos p{static_cast<int>(random.range(area_lo.x, area_hi.x)),
+                      static_cast<int>(random.range(area_lo.y, area_hi.y)),
+                      static_cast<int>(random.range(area_lo.z, area_hi.z))};
+      map.set_node(p, Node{names[static_cast<std::size_t>(random.range(0, 7))]});
+      // Read now and then, so some changes are recomputed alone and some together.
+      if (random.one_in(4)) static_cast<void>(model.levels_at(p));
+    }
+    if (round == 3) {
+      map.unload_area({16, 16, -16}, area_hi);
+      map.load_area({16, 16, -16}, area_hi);
+    }
+    engine::Map copy(registry, log);
+    copy.load_area(area_lo, area_hi);
+    for (int z = area_lo.z; z <= area_hi.z; ++z)
+      for (int y = area_lo.y; y <= area_hi.y; ++y)
+        for (int x = area_lo.x; x <= area_hi.x; ++x) copy.set_node({x, y, z}, map.get_node({x, y, z}));
+    engine::LightModel fresh(copy);  // goes before the copy, whose callbacks refer to it
+    int mismatches = 0;
+    for (int z = area_lo.z; z <= area_hi.z; ++z)
+      for (int y = area_lo.y; y <= area_hi.y; ++y)
+        for (int x = area_lo.x; x <= area_hi.x; ++x) {
+          if (model.levels_at({x, y, z}) != fresh.levels_at({x, y, z}) && ++mismatches <= 5) {
+            ADD_FAILURE() << "round " << round << " at " << engine::pos_text(NodePos{x, y, z});
+          }
+        }
+    EXPECT_EQ(mismatches, 0);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,475 @@
+#include "engine/storage.hpp"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <cmath>
+#include <limits>
+
+#include "engine/object.hpp"
+#include "engine/settings.hpp"
+#include "testkit/storage_kit.hpp"
+
+namespace {
+
+using engine::Block;
+using engine::ItemStack;
+using engine::LogLevel;
+using engine::Node;
+using engine::NodePos;
+using engine::Vec3;
+using testkit::StoredGame;
+using testkit::WorldFolder;
+using ::testing::IsEmpty;
+
+// The test game's nodes; the "updated" version renames the stone through a forced alias, as a
+// game does when it replaces a node between two runs.
+void load_nodes(engine::ScriptEnv& env, const engine::ModInfo&) {
+  engine::Registry& registry = env.server()->registry();
+  ENGINE_ASSERT(registry.register_node("test:stone", {}).ok());
+  ENGINE_ASSERT(registry.register_node("test:chest", {}).ok());
+  ENGINE_ASSERT(registry.register_craft_item("test:coin", {}).ok());
+}
+
+void load_nodes_updated(engine::ScriptEnv& env, const engine::ModInfo&) {
+  engine::Registry& registry = env.server()->registry();
+  ENGINE_ASSERT(registry.register_node("test:granite", {}).ok());
+  ENGINE_ASSERT(registry.register_node("test:chest", {}).ok());
+  ENGINE_ASSERT(registry.register_craft_item("test:gold", {}).ok());
+  ENGINE_ASSERT(registry.register_forced_alias("test:stone", "test:granite").ok());
+  ENGINE_ASSERT(registry.register_forced_alias("test:coin", "test:gold").ok());
+}
+
+testkit::TestGameOptions options() {
+  testkit::TestGameOptions o;
+  o.game_mods = {{.name = "nodes", .depends = {}, .optional_depends = {}}};
+  o.mods = {{"nodes", load_nodes}};
+  return o;
+}
+
+// A test's world: a folder and a first game on it with the area around the origin loaded.
+struct World {
+  WorldFolder folder{options()};
+  std::unique_ptr<StoredGame> game = folder.start();
+  engine::Server& server() { return game->server(); }
+  engine::Map& map() { return game->server().map(); }
+  World() { map().load_area({-16, -16, -16}, {31, 15, 15}); }
+};
+
+// Raw access to world.sqlite for checking and damaging rows, the way another tool would.
+class RawDb {
+ public:
+  explicit RawDb(const std::filesystem::path& file) {
+    EXPECT_EQ(sqlite3_open(file.c_str(), &db_), SQLITE_OK);
+  }
+  ~RawDb() { sqlite3_close(db_); }
+  // Runs one statement with text parameters; gives the first column of the first row.
+  std::optional<std::string> query(const char* sql, const std::vector<std::string>& params = {}) {
+    sqlite3_stmt* s = nullptr;
+    EXPECT_EQ(sqlite3_prepare_v2(db_, sql, -1, &s, nullptr), SQLITE_OK) << sqlite3_errmsg(db_);
+    for (std::size_t i = 0; i < params.size(); ++i) {
+      sqlite3_bind_text(s, int(i + 1), params[i].data(), int(params[i].size()), SQLITE_TRANSIENT);
+    }
+    std::optional<std::string> out;
+    const int rc = sqlite3_step(s);
+    if (rc == SQLITE_ROW && sqlite3_column_type(s, 0) != SQLITE_NULL) {
+      const auto* data = static_cast<const char*>(sqlite3_column_blob(s, 0));
+      out = std::string(data, std::size_t(sqlite3_column_bytes(s, 0)));
+    }
+    EXPECT_TRUE(rc == SQLITE_ROW || rc == SQLITE_DONE) << sqlite3_errmsg(db_);
+    sqlite3_finalize(s);
+    return out;
+  }
+  std::optional<std::string> block_bytes(const NodePos& block_pos) {
+    return query("SELECT data FROM blocks WHERE pos = ?1",
+                 {std::to_string(engine::pos_key(block_pos))});
+  }
+  void set_block_bytes(const NodePos& block_pos, const std::string& bytes) {
+    sqlite3_stmt* s = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(db_, "UPDATE blocks SET data = ?2 WHERE pos = ?1", -1, &s, nullptr),
+              SQLITE_OK);
+    sqlite3_bind_int64(s, 1, engine::pos_key(block_pos));
+    sqlite3_bind_blob(s, 2, bytes.data(), int(bytes.size()), SQLITE_TRANSIENT);
+    EXPECT_EQ(sqlite3_step(s), SQLITE_DONE);
+    sqlite3_finalize(s);
+  }
+
+ private:
+  sqlite3* db_ = nullptr;
+};
+
+// --- The block record -------------------------------------------------------------------
+
+TEST(BlockRecord, RoundTripsNodesParamsMetadataInventoriesTimersAndObjects) {
+  engine::Registry registry;
+  ASSERT_TRUE(registry.register_node("test:stone", {}).ok());
+  ASSERT_TRUE(registry.register_craft_item("test:coin", {}).ok());
+  Block block;
+  block.content[0] = registry.content_id("test:stone");
+  block.content[1] = registry.content_id("gone:thing");  // no longer registered
+  block.content[4095] = engine::content_ignore;
+  block.param1[0] = 15;
+  block.param2[4095] = 255;
+  engine::NodeMeta meta(&registry);
+  meta.set_number("fuel", std::numeric_limits<double>::infinity());
+  meta.set_number("cold", -std::numeric_limits<double>::infinity());
+  meta.set_text("owner", "ann\nline two");
+  meta.inventory().set_size("main", 3);
+  meta.inventory().set_size("grid", 4);
+  meta.inventory().set_width("grid", 2);
+  ASSERT_TRUE(meta.inventory().set_stack("main", 2, ItemStack("test:coin", 7)));
+  ASSERT_TRUE(meta.inventory().set_stack("grid", 0, ItemStack("test:stone", 1)));
+  block.meta.emplace(1, meta);
+  block.timers[1] = {10.5, 3.25};
+  const std::vector<engine::StoredObject> objects = {{"test:mob", {1.5, -2, 3}, "hp=3"},
+                                                     {"__builtin:item", {0, 0, 0}, ""}};
+
+  const std::string bytes = engine::encode_block_record(&block, 42.5, objects, registry);
+  auto decoded = engine::decode_block_record(bytes, registry);
+  ASSERT_TRUE(decoded.ok()) << decoded.error();
+  ASSERT_TRUE(decoded->block.has_value());
+  const Block& back = *decoded->block;
+  EXPECT_EQ(back.content, block.content);
+  EXPECT_EQ(back.param1, block.param1);
+  EXPECT_EQ(back.param2, block.param2);
+  EXPECT_EQ(registry.content_name(back.content[1]), "gone:thing");
+  ASSERT_EQ(back.meta.count(1), 1u);
+  EXPECT_EQ(back.meta.at(1).fields(), meta.fields());
+  EXPECT_TRUE(std::isinf(back.meta.at(1).number("fuel")));
+  EXPECT_LT(back.meta.at(1).number("cold"), 0);
+  EXPECT_EQ(back.meta.at(1).inventory(), meta.inventory());
+  EXPECT_EQ(back.meta.at(1).inventory().width("grid"), 2);
+  EXPECT_EQ(back.timers, block.timers);
+  EXPECT_EQ(decoded->stored_at, 42.5);
+  EXPECT_EQ(decoded->objects, objects);
+}
+
+TEST(BlockRecord, ObjectsOnlyRecordHasNoBlock) {
+  engine::Registry registry;
+  const std::vector<engine::StoredObject> objects = {{"test:mob", {100, 0, 0}, "x"}};
+  auto decoded = engine::decode_block_record(
+      engine::encode_block_record(nullptr, 1, objects, registry), registry);
+  ASSERT_TRUE(decoded.ok()) << decoded.error();
+  EXPECT_FALSE(decoded->block.has_value());
+  EXPECT_EQ(decoded->objects, objects);
+}
+
+TEST(BlockRecord, DamagedBytesAreRefusedWithAReason) {
+  engine::Registry registry;
+  Block block;
+  block.timers[5] = {1, 0};
+  const std::string good = engine::encode_block_record(&block, 0, {}, registry);
+  std::string flipped = good;
+  flipped[good.size() / 2] = char(flipped[good.size() / 2] ^ 0x5a);
+  std::string newer = good;
+  newer[0] = char(engine::block_record_version + 1);
+  const std::vector<std::pair<const char*, std::string>> cases = {
+      {"empty", ""},
+      {"version only", good.substr(0, 1)},
+      {"truncated", good.substr(0, good.size() - 3)},
+      {"a flipped byte", flipped},
+      {"a newer version", newer},
+      {"trailing bytes", good + "x"},
+      {"no zlib at all", std::string("\x01\x10", 2) + std::string(16, 'z')},
+  };
+  for (const auto& [what, bytes] : cases) {
+    auto decoded = engine::decode_block_record(bytes, registry);
+    EXPECT_FALSE(decoded.ok()) << what;
+    EXPECT_FALSE(decoded.error().empty()) << what;
+  }
+}
+
+// --- Round trips through a world folder -------------------------------------------------
+
+TEST(WorldStorage, SecondGameOnTheFolderHoldsWhatTheFirstSaved) {
+  World w;
+  engine::Server& server = w.server();
+  engine::Map& map = w.map();
+  ASSERT_TRUE(map.set_node({1, 2, 3}, Node{"test:stone", 7, 9}));
+  ASSERT_TRUE(map.set_node({-5, 0, -5}, Node{"test:chest", 0, 3}));
+  ASSERT_TRUE(map.set_node({20, 0, 0}, Node{"gone:thing", 0, 0}));
+  engine::MetaHandle meta = map.meta({-5, 0, -5});
+  meta.set_number("burn", std::numeric_limits<double>::infinity());
+  meta.set_text("infotext", "Chest");
+  meta.inventory()->set_size("main", 4);
+  ASSERT_TRUE(meta.inventory()->set_stack("main", 3, ItemStack("test:coin", 12)));
+  map.timer({1, 2, 3}).set(30, 4.5);
+  ASSERT_TRUE(server.objects().drop_item({2, 1, 2}, ItemStack("test:coin", 2)).has_value());
+  server.set_time_of_day(0.25);
+  server.step(1.5);
+
+  testkit::PlayerDriver ann = w.game->join("ann");
+  ann.player().set_pos({3.5, 1, -2.25});
+  ann.player().set_look(90, -12.5);
+  ann.player().set_hp(13);
+  ann.player().set_wield_index(5);
+  ASSERT_TRUE(ann.player().inventory().set_stack("main", 0, ItemStack("test:coin", 5)));
+  ASSERT_TRUE(server.auth().set_password("ann", "hash$of$ann").ok());
+  ASSERT_TRUE(server.auth().set_privileges("ann", engine::make_privset({"fly", "shout"})).ok());
+  testkit::PlayerDriver bob = w.game->join("bob");
+  bob.player().set_pos({-7, 4, 9});
+  bob.leave();  // saved as it left; ann is saved as she stands
+
+  auto second = testkit::save_and_reopen(w.folder, *w.game);
+  ASSERT_NE(second, nullptr);
+  EXPECT_THAT(testkit::world_differences(server, second->server(), {"ann", "bob"}), IsEmpty());
+
+  // The stored blocks come back as they were once loaded, unknown names and all.
+  engine::Map& again = second->server().map();
+  again.load_area({-16, -16, -16}, {31, 15, 15});
+  EXPECT_EQ(again.get_node({1, 2, 3}), (Node{"test:stone", 7, 9}));
+  EXPECT_EQ(again.get_node({20, 0, 0}).name, "gone:thing");
+  EXPECT_TRUE(std::isinf(again.meta({-5, 0, -5}).number("burn")));
+  EXPECT_EQ(again.meta({-5, 0, -5}).inventory()->stack("main", 3).to_string(), "test:coin 12");
+  EXPECT_TRUE(again.timer({1, 2, 3}).is_started());
+  EXPECT_DOUBLE_EQ(again.timer({1, 2, 3}).elapsed(), map.timer({1, 2, 3}).elapsed());
+  EXPECT_EQ(second->server().time_of_day(), server.time_of_day());
+  EXPECT_EQ(second->server().auth().record("ann")->password_hash, "hash$of$ann");
+}
+
+TEST(WorldStorage, TimerOfAnUnloadedBlockCountsOnThroughTheRestart) {
+  World w;
+  w.map().timer({0, 0, 0}).set(1000, 2);
+  w.map().unload_area({0, 0, 0}, {0, 0, 0});  // stored at game time 0
+  w.server().step(15);
+  auto second = testkit::save_and_reopen(w.folder, *w.game);
+  ASSERT_NE(second, nullptr);
+  second->server().step(1);
+  second->server().map().load_area({0, 0, 0}, {0, 0, 0});
+  // 2 when stored, then the 16 seconds it spent stored over both runs.
+  EXPECT_DOUBLE_EQ(second->server().map().timer({0, 0, 0}).elapsed(), 18);
+}
+
+TEST(WorldStorage, ForcedAliasesApplyToStoredNodesAndItems) {
+  World w;
+  ASSERT_TRUE(w.map().set_node({0, 0, 0}, Node{"test:stone", 0, 0}));
+  w.map().meta({0, 0, 0}).inventory()->set_size("main", 1);
+  ASSERT_TRUE(w.map().meta({0, 0, 0}).inventory()->set_stack("main", 0, ItemStack("test:coin", 3)));
+  ASSERT_TRUE(w.server().save().ok());
+
+  auto updated = w.folder.start({{"nodes", load_nodes_updated}});
+  ASSERT_NE(updated, nullptr);
+  engine::Map& map = updated->server().map();
+  map.load_area({0, 0, 0}, {0, 0, 0});
+  EXPECT_EQ(map.get_node({0, 0, 0}).name, "test:granite");
+  EXPECT_EQ(map.meta({0, 0, 0}).inventory()->stack("main", 0).to_string(), "test:gold 3");
+}
+
+TEST(WorldStorage, WorldConfKeepsItsKeysAndGainsTheTimes) {
+  World w;
+  w.server().step(12.25);
+  ASSERT_TRUE(w.server().save().ok());
+  const auto conf = engine::SettingsFile::read(w.folder.world_dir() / "world.conf");
+  EXPECT_EQ(conf.get("gameid"), "testgame");
+  EXPECT_EQ(conf.get("seed"), "1");
+  EXPECT_EQ(conf.get("game_time"), "12.25");
+  EXPECT_TRUE(conf.get("time_of_day").has_value());
+}
+
+// --- Only what changed is written --------------------------------------------------------
+
+TEST(WorldStorage, UnchangedBlocksAreNotRewritten) {
+  World w;
+  ASSERT_TRUE(w.server().save().ok());
+  const int all = w.server().storage()->last_save().blocks_written;
+  EXPECT_EQ(all, int(w.map().all_blocks().size()));
+
+  ASSERT_TRUE(w.server().save().ok());
+  EXPECT_EQ(w.server().storage()->last_save().blocks_written, 0);
+
+  ASSERT_TRUE(w.map().set_node({17, 0, 0}, Node{"test:stone", 0, 0}));
+  w.map().meta({-1, -1, -1}).set_text("k", "v");
+  ASSERT_TRUE(w.server().save().ok());
+  EXPECT_EQ(w.server().storage()->last_save().blocks_written, 2);
+
+  // A writable inventory handed out counts as a change: it may be written through.
+  (void)w.map().meta({0, 0, 0}).inventory();
+  ASSERT_TRUE(w.server().save().ok());
+  EXPECT_EQ(w.server().storage()->last_save().blocks_written, 1);
+}
+
+TEST(WorldStorage, ObjectsMovingBetweenBlocksRewriteBothBlocks) {
+  World w;
+  auto item = w.server().objects().drop_item({1, 1, 1}, ItemStack("test:coin", 1));
+  ASSERT_TRUE(item.has_value());
+  ASSERT_TRUE(w.server().save().ok());
+  ASSERT_TRUE(w.server().save().ok());
+  EXPECT_EQ(w.server().storage()->last_save().blocks_written, 0);
+
+  item->set_pos({20, 1, 1});
+  ASSERT_TRUE(w.server().save().ok());
+  EXPECT_EQ(w.server().storage()->last_save().blocks_written, 2);
+  auto second = w.folder.start();
+  ASSERT_NE(second, nullptr);
+  EXPECT_THAT(second->server().objects().stored_objects({0, 0, 0}), IsEmpty());
+  EXPECT_EQ(second->server().objects().stored_objects({1, 0, 0}).size(), 1u);
+}
+
+// --- When saving happens -----------------------------------------------------------------
+
+TEST(WorldStorage, LeavingSavesThatPlayer) {
+  World w;
+  testkit::PlayerDriver ann = w.game->join("ann");
+  ann.player().set_pos({4, 5, 6});
+  ann.leave();
+  auto second = w.folder.start();
+  ASSERT_NE(second, nullptr);
+  EXPECT_EQ(second->join("ann").player().pos(), (Vec3{4, 5, 6}));
+}
+
+TEST(WorldStorage, SavesEverySaveIntervalOfGameTime) {
+  World w;
+  w.game->app().settings().set("save_interval", "5");
+  ASSERT_TRUE(w.map().set_node({0, 0, 0}, Node{"test:stone", 0, 0}));
+  w.server().step(4);
+  EXPECT_FALSE(std::filesystem::exists(w.folder.db_path()));
+  w.server().step(1);
+  auto second = w.folder.start();
+  ASSERT_NE(second, nullptr);
+  second->server().map().load_area({0, 0, 0}, {0, 0, 0});
+  EXPECT_EQ(second->server().map().get_node({0, 0, 0}).name, "test:stone");
+  EXPECT_EQ(second->server().game_time(), 5);
+}
+
+TEST(WorldStorage, UnloadingABlockSavesItFirst) {
+  World w;
+  ASSERT_TRUE(w.map().set_node({0, 0, 0}, Node{"test:stone", 0, 0}));
+  ASSERT_TRUE(w.map().set_node({16, 0, 0}, Node{"test:stone", 0, 0}));
+  w.map().unload_area({0, 0, 0}, {0, 0, 0});
+  auto second = w.folder.start();
+  ASSERT_NE(second, nullptr);
+  second->server().map().load_area({0, 0, 0}, {16, 0, 0});
+  EXPECT_EQ(second->server().map().get_node({0, 0, 0}).name, "test:stone");
+  EXPECT_EQ(second->server().map().get_node({16, 0, 0}).name, "air");  // not unloaded, not saved
+}
+
+// --- Damaged data ------------------------------------------------------------------------
+
+TEST(WorldStorage, DamagedBlockIsLoggedLeftIntactAndReadsAsNotLoaded) {
+  World w;
+  ASSERT_TRUE(w.map().set_node({0, 0, 0}, Node{"test:stone", 0, 0}));
+  ASSERT_TRUE(w.server().save().ok());
+  const std::string garbage = std::string("\x01\x80\x40", 3) + "not a zlib stream";
+  RawDb(w.folder.db_path()).set_block_bytes({0, 0, 0}, garbage);
+
+  auto second = w.folder.start();
+  ASSERT_NE(second, nullptr);
+  EXPECT_TRUE(second->logged(LogLevel::error, "block at (0,0,0) is damaged"));
+  engine::Map& map = second->server().map();
+  map.load_area({-16, -16, -16}, {15, 15, 15});
+  EXPECT_EQ(map.get_node({0, 0, 0}).name, "ignore");
+  EXPECT_FALSE(map.set_node({0, 0, 0}, Node{"test:chest", 0, 0}));
+  EXPECT_EQ(map.get_node({-1, 0, 0}).name, "air");  // its neighbours load as usual
+  ASSERT_TRUE(map.set_node({-1, 0, 0}, Node{"test:chest", 0, 0}));
+  ASSERT_TRUE(second->server().save().ok());
+  second.reset();
+
+  EXPECT_EQ(RawDb(w.folder.db_path()).block_bytes({0, 0, 0}), garbage);
+  auto third = w.folder.start();
+  ASSERT_NE(third, nullptr);
+  EXPECT_TRUE(third->logged(LogLevel::error, "block at (0,0,0) is damaged"));
+}
+
+TEST(WorldStorage, DamagedPlayerAndAuthRecordsReadAsMissingAndAreKept) {
+  World w;
+  w.game->join("ann").player().set_pos({9, 9, 9});
+  w.game->join("bob");
+  ASSERT_TRUE(w.server().auth().set_password("bob", "bobs-hash").ok());
+  ASSERT_TRUE(w.server().save().ok());
+  {
+    RawDb db(w.folder.db_path());
+    db.query("UPDATE players SET x = 'far away' WHERE name = 'ann'");
+    db.query("UPDATE auth SET privileges = NULL WHERE name = 'bob'");
+  }
+
+  auto second = w.folder.start();
+  ASSERT_NE(second, nullptr);
+  EXPECT_TRUE(second->logged(LogLevel::error, "player \"ann\" is damaged"));
+  EXPECT_TRUE(second->logged(LogLevel::error, "record of \"bob\" is damaged"));
+  EXPECT_FALSE(second->server().auth().exists("bob"));
+  EXPECT_NE(second->join("ann").player().pos(), (Vec3{9, 9, 9}));  // starts anew
+  second->join("bob");
+  EXPECT_EQ(RawDb(w.folder.db_path()).query("SELECT x FROM players WHERE name = 'ann'"),
+            "far away");
+
+  // Saving over them first puts the damaged rows aside.
+  ASSERT_TRUE(second->server().save().ok());
+  RawDb db(w.folder.db_path());
+  EXPECT_THAT(db.query("SELECT row FROM damaged_records WHERE kind = 'player' AND name = 'ann'"),
+              ::testing::Optional(::testing::HasSubstr("'far away'")));
+  EXPECT_THAT(db.query("SELECT row FROM damaged_records WHERE kind = 'auth' AND name = 'bob'"),
+              ::testing::Optional(::testing::HasSubstr("'bobs-hash'")));
+}
+
+TEST(WorldStorage, DatabaseOfANewerSchemaIsNotWrittenOver) {
+  World w;
+  ASSERT_TRUE(w.server().save().ok());
+  RawDb(w.folder.db_path()).query("PRAGMA user_version = 99");
+  auto second = w.folder.start();
+  ASSERT_NE(second, nullptr);
+  EXPECT_TRUE(second->logged(LogLevel::error, "newer version"));
+  EXPECT_FALSE(second->server().save().ok());
+  EXPECT_EQ(RawDb(w.folder.db_path()).query("PRAGMA user_version"), "99");
+}
+
+// --- Crashes -----------------------------------------------------------------------------
+
+// Every node of the blocks in the box carries the save's generation in param2, and each
+// block's metadata at its first node carries it as text: a torn save would mix generations.
+constexpr NodePos crash_min{0, 0, 0};
+constexpr NodePos crash_max{16 * 8 - 1, 16 * 2 - 1, 16 * 8 - 1};
+
+void write_generation(engine::Map& map, int generation) {
+  for (const NodePos& bp : map.loaded_blocks()) {
+    const NodePos min = engine::block_min_of(bp);
+    for (int i = 0; i < engine::block_volume; i += 7) {
+      (void)map.swap_node(Block::pos_of(bp, i),
+                          Node{"test:stone", 0, std::uint8_t(generation % 256)});
+    }
+    map.meta(min).set_integer("generation", generation);
+  }
+}
+
+std::set<long long> generations_found(engine::Map& map) {
+  std::set<long long> found;
+  map.load_area(crash_min, crash_max);
+  for (const NodePos& bp : map.loaded_blocks()) {
+    const NodePos min = engine::block_min_of(bp);
+    const long long generation = map.meta(min).integer("generation");
+    found.insert(generation);
+    for (int i = 0; i < engine::block_volume; i += 7) {
+      if (map.get_node(Block::pos_of(bp, i)).param2 != generation % 256) found.insert(-1);
+    }
+  }
+  return found;
+}
+
+TEST(WorldStorage, ProcessKilledDuringASaveLeavesThePreviousSaveWhole) {
+  for (const int delay_us : {0, 2000, 15000}) {
+    WorldFolder folder(options());
+    const testkit::ChildEnd end = testkit::kill_child_during(
+        [&](const std::function<void()>& ready) {
+          auto game = folder.start();
+          if (game == nullptr) return;
+          engine::Map& map = game->server().map();
+          map.load_area(crash_min, crash_max);
+          for (int generation = 1;; ++generation) {
+            write_generation(map, generation);
+            if (generation > 1) ready();  // the first save is complete by now
+            if (!game->server().save().ok()) return;
+          }
+        },
+        std::chrono::microseconds(delay_us));
+    ASSERT_EQ(end, testkit::ChildEnd::killed) << "delay " << delay_us;
+
+    auto after = folder.start();
+    ASSERT_NE(after, nullptr);
+    EXPECT_THAT(after->env().log().texts(LogLevel::error), IsEmpty()) << "delay " << delay_us;
+    const std::set<long long> found = generations_found(after->server().map());
+    ASSERT_EQ(found.size(), 1u) << "a torn save, delay " << delay_us;
+    EXPECT_GE(*found.begin(), 1) << "delay " << delay_us;
+  }
+}
+
+}  // namespace

@@ -34,10 +34,9 @@ struct World {
   World() {
     static_cast<void>(registry.register_node("bench:stone", engine::NodeDef{}));
     static_cast<void>(registry.register_node(
-        "bench:torch", engine::NodeDef{.lit = true,
-                                       .sunlight_through = true,
-                                       .light_source = 13,
-                                       .solid = false}));
+        "bench:torch",
+        engine::NodeDef{
+            .lit = true, .sunlight_through = true, .light_source = 13, .solid = false}));
     map.load_area({0, 0, 0}, {side - 1, side - 1, side - 1});
     for (int z = 0; z < side; ++z)
       for (int y = 0; y < ground; ++y)

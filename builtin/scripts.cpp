@@ -2,6 +2,7 @@
 
 #include "builtin/game/init.hpp"
 #include "builtin/init/init.hpp"
+#include "builtin/mainmenu/init.hpp"
 
 namespace builtin {
 
@@ -9,6 +10,7 @@ engine::ScriptCatalogue scripts() {
   return {
       {"builtin/init", &builtin::init::run},
       {"builtin/game/init", &builtin::game::run},
+      {"builtin/mainmenu/init", &builtin::mainmenu::run},
   };
 }
 

@@ -50,7 +50,8 @@ std::string inventory_text(const engine::Inventory& inventory) {
   std::string out;
   for (const std::string& name : inventory.list_names()) {
     out += name + "[" + std::to_string(inventory.width(name)) + "]:";
-    for (const engine::ItemStack& stack : inventory.list(name)) out += " '" + stack.to_string() + "'";
+    for (const engine::ItemStack& stack : inventory.list(name))
+      out += " '" + stack.to_string() + "'";
     out += ";";
   }
   return out;
@@ -78,8 +79,8 @@ std::string block_difference(const engine::Block& a, const engine::Registry& ra,
     const std::string& nb = rb.content_name(b.content[i]);
     if (na != nb || a.param1[i] != b.param1[i] || a.param2[i] != b.param2[i]) {
       return "node " + std::to_string(i) + ": " + na + "/" + std::to_string(a.param1[i]) + "/" +
-             std::to_string(a.param2[i]) + " vs " + nb + "/" + std::to_string(b.param1[i]) +
-             "/" + std::to_string(b.param2[i]);
+             std::to_string(a.param2[i]) + " vs " + nb + "/" + std::to_string(b.param1[i]) + "/" +
+             std::to_string(b.param2[i]);
     }
   }
   std::string ma, mb;

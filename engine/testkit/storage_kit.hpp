@@ -82,7 +82,8 @@ enum class ChildEnd { killed, exited, failed };
 // to be interrupted; `delay` after that the parent kills it with SIGKILL and reaps it. A
 // child whose work returns exits (ChildEnd::exited); one that aborts or never signals gives
 // ChildEnd::failed. The child never returns into the test.
-[[nodiscard]] ChildEnd kill_child_during(const std::function<void(const std::function<void()>& ready)>& work,
-                                         std::chrono::microseconds delay);
+[[nodiscard]] ChildEnd kill_child_during(
+    const std::function<void(const std::function<void()>& ready)>& work,
+    std::chrono::microseconds delay);
 
 }  // namespace testkit

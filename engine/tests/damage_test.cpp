@@ -29,8 +29,8 @@ class DamageTest : public ::testing::Test {
   DamageTest() : game(damage_on()) {
     EXPECT_TRUE(game.ok()) << game.error();
     auto& registry = server().registry();
-    EXPECT_TRUE(registry.register_node("test:lava",
-                                       NodeDef{.solid = false, .damage_per_second = 8}));
+    EXPECT_TRUE(
+        registry.register_node("test:lava", NodeDef{.solid = false, .damage_per_second = 8}));
     EXPECT_TRUE(registry.register_node("test:water", NodeDef{.solid = false, .drowning = 1}));
     player = std::make_unique<PlayerDriver>(game.join("ann"));
     player->player().set_pos({5, 1, 5});

@@ -26,8 +26,7 @@ constexpr double midnight = 0.0;
 
 void register_light_nodes(engine::Registry& registry) {
   EXPECT_TRUE(registry.register_node("test:stone", NodeDef{}));
-  EXPECT_TRUE(registry.register_node(
-      "test:glass", NodeDef{.lit = true, .sunlight_through = true}));
+  EXPECT_TRUE(registry.register_node("test:glass", NodeDef{.lit = true, .sunlight_through = true}));
   EXPECT_TRUE(registry.register_node("test:ice", NodeDef{.lit = true}));
   EXPECT_TRUE(registry.register_node(
       "test:torch",
@@ -196,7 +195,7 @@ TEST(LightIncremental, AgreesWithAFreshComputeAfterRandomChanges) {
   for (int z = area_lo.z; z <= area_hi.z; ++z)
     for (int x = area_lo.x; x <= 23; ++x) map.set_node({x, 8, z}, Node{"test:stone"});
   engine::LightModel model(map);
-  const std::vector<std::string> names{"air",       "air",        "test:stone", "test:stone",
+  const std::vector<std::string> names{"air",        "air",      "test:stone", "test:stone",
                                        "test:glass", "test:ice", "test:torch", "test:lamp"};
   engine::Random random(7);
   for (int round = 0; round < 6; ++round) {
@@ -216,7 +215,8 @@ TEST(LightIncremental, AgreesWithAFreshComputeAfterRandomChanges) {
     copy.load_area(area_lo, area_hi);
     for (int z = area_lo.z; z <= area_hi.z; ++z)
       for (int y = area_lo.y; y <= area_hi.y; ++y)
-        for (int x = area_lo.x; x <= area_hi.x; ++x) copy.set_node({x, y, z}, map.get_node({x, y, z}));
+        for (int x = area_lo.x; x <= area_hi.x; ++x)
+          copy.set_node({x, y, z}, map.get_node({x, y, z}));
     engine::LightModel fresh(copy);  // goes before the copy, whose callbacks refer to it
     int mismatches = 0;
     for (int z = area_lo.z; z <= area_hi.z; ++z)

@@ -174,7 +174,8 @@ std::vector<NodePos> chance_run(std::uint64_t seed) {
   EXPECT_TRUE(server.registry().register_node("test:dirt", NodeDef{}));
   server.map().load_area({0, 0, 0}, {15, 15, 15});
   for (int z = 0; z < 20; ++z)
-    for (int x = 0; x < 20; ++x) server.map().set_node({x % 16, x / 16 + 2 * (z / 16), z % 16}, Node{"test:dirt"});
+    for (int x = 0; x < 20; ++x)
+      server.map().set_node({x % 16, x / 16 + 2 * (z / 16), z % 16}, Node{"test:dirt"});
   std::vector<NodePos> picked;
   NodeActionDef def{.nodes = {"test:dirt"}, .interval = 1, .chance = 4};
   def.action = [&](const NodePos& pos, const Node&, int, int) { picked.push_back(pos); };
@@ -195,9 +196,9 @@ TEST_F(NodeActionTest, ActionsGetTheObjectCountsOfTheBlockAndItsNeighbours) {
   testkit::PlayerDriver ann = game.join("ann");
   server().map().load_area({32, 0, 0}, {63, 15, 15});
   ann.player().set_pos({5, 5, 5});
-  put({6, 6, 6}, "test:dirt");    // the player's block
-  put({20, 5, 5}, "test:dirt");   // the next block
-  put({40, 5, 5}, "test:dirt");   // two blocks away
+  put({6, 6, 6}, "test:dirt");   // the player's block
+  put({20, 5, 5}, "test:dirt");  // the next block
+  put({40, 5, 5}, "test:dirt");  // two blocks away
   add_action({.nodes = {"test:dirt"}, .interval = 1});
   game.step(1);
   ASSERT_EQ(visits.size(), 3u);

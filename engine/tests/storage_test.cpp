@@ -19,9 +19,9 @@ using engine::LogLevel;
 using engine::Node;
 using engine::NodePos;
 using engine::Vec3;
+using ::testing::IsEmpty;
 using testkit::StoredGame;
 using testkit::WorldFolder;
-using ::testing::IsEmpty;
 
 // The test game's nodes; the "updated" version renames the stone through a forced alias, as a
 // game does when it replaces a node between two runs.
@@ -87,8 +87,9 @@ class RawDb {
   }
   void set_block_bytes(const NodePos& block_pos, const std::string& bytes) {
     sqlite3_stmt* s = nullptr;
-    ASSERT_EQ(sqlite3_prepare_v2(db_, "UPDATE blocks SET data = ?2 WHERE pos = ?1", -1, &s, nullptr),
-              SQLITE_OK);
+    ASSERT_EQ(
+        sqlite3_prepare_v2(db_, "UPDATE blocks SET data = ?2 WHERE pos = ?1", -1, &s, nullptr),
+        SQLITE_OK);
     sqlite3_bind_int64(s, 1, engine::pos_key(block_pos));
     sqlite3_bind_blob(s, 2, bytes.data(), int(bytes.size()), SQLITE_TRANSIENT);
     EXPECT_EQ(sqlite3_step(s), SQLITE_DONE);
@@ -356,6 +357,7 @@ TEST(WorldStorage, DamagedBlockIsLoggedLeftIntactAndReadsAsNotLoaded) {
   auto second = w.folder.start();
   ASSERT_NE(second, nullptr);
   EXPECT_TRUE(second->logged(LogLevel::error, "block at (0,0,0) is damaged"));
+  EXPECT_EQ(second->server().storage()->damaged_blocks(), (std::vector<NodePos>{{0, 0, 0}}));
   engine::Map& map = second->server().map();
   map.load_area({-16, -16, -16}, {15, 15, 15});
   EXPECT_EQ(map.get_node({0, 0, 0}).name, "ignore");

@@ -73,6 +73,8 @@ class LightModel {
   // Marks the nodes within reach of the box, and with below the columns under it.
   void mark(const Box& box, bool below);
   void update() const;
+  // Clips the marked boxes to the loaded blocks and merges those that touch.
+  void compact() const;
   void recompute(const Box& box) const;
   [[nodiscard]] bool lets_sunlight_through(ContentId id) const;
   [[nodiscard]] std::optional<int> top_block_y(int block_x, int block_z) const;

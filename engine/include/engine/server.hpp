@@ -274,6 +274,8 @@ class Server {
   friend class InventoryMover;
 
   void run_deferred();
+  // Loads the area around every connected player; players move by set_pos alone.
+  void load_around_players();
   void apply_environment_damage(double dtime);
   void apply_drowning(Player& player, double dtime);
   // Makes the light model, the node-action scheduler and the sound record, and installs the

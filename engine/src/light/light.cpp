@@ -15,6 +15,9 @@ namespace {
 // How far a change can reach: a level falls by 1 per node and no level exceeds 15.
 constexpr int reach = sunlight_level;
 
+// Marked boxes kept before they are merged.
+constexpr std::size_t max_pending = 256;
+
 constexpr std::uint8_t cell_loaded = 1;
 constexpr std::uint8_t cell_carries = 2;
 constexpr std::uint8_t cell_sun = 4;
@@ -122,10 +125,9 @@ double day_night_ratio(double time_of_day) {
 LightModel::LightModel(Map& map) : map_(map) {
   map_.on_block_load([this](const NodePos& bp, double) { block_loaded(bp); });
   map_.on_block_unload([this](const NodePos& bp) { block_unloaded(bp); });
-  map_.on_node_change(
-      [this](const NodePos& pos, ContentId old_id, ContentId new_id) {
-        node_changed(pos, old_id, new_id);
-      });
+  map_.on_node_change([this](const NodePos& pos, ContentId old_id, ContentId new_id) {
+    node_changed(pos, old_id, new_id);
+  });
   for (const NodePos& bp : map_.loaded_blocks()) block_loaded(bp);
 }
 
@@ -194,9 +196,18 @@ void LightModel::mark(const Box& box, bool below) {
     if (bottom != INT_MAX) zone.lo.y = std::min(zone.lo.y, bottom * block_size);
   }
   dirty_.push_back(zone);
+  // Many changes without a read in between: keep the list short.
+  if (dirty_.size() >= max_pending) compact();
 }
 
 void LightModel::update() const {
+  compact();
+  std::vector<Box> groups = std::move(dirty_);
+  dirty_.clear();
+  for (const Box& g : groups) recompute(g);
+}
+
+void LightModel::compact() const {
   if (dirty_.empty()) return;
   std::vector<Box> pending = std::move(dirty_);
   dirty_.clear();
@@ -211,8 +222,9 @@ void LightModel::update() const {
     loaded_hi = {std::max(loaded_hi.x, column.first), std::max(loaded_hi.y, *ys.rbegin()),
                  std::max(loaded_hi.z, column.second)};
   }
-  const Span bounds{block_min_of(loaded_lo),
-                    block_min_of(loaded_hi) + NodePos{block_size - 1, block_size - 1, block_size - 1}};
+  const Span bounds{
+      block_min_of(loaded_lo),
+      block_min_of(loaded_hi) + NodePos{block_size - 1, block_size - 1, block_size - 1}};
 
   // Boxes closer than one node share their borders: recompute them as one, so that the light
   // held fixed around every recomputed box is final.
@@ -237,7 +249,7 @@ void LightModel::update() const {
     }
     groups.push_back(span);
   }
-  for (const Span& g : groups) recompute({g.lo, g.hi});
+  for (const Span& g : groups) dirty_.push_back({g.lo, g.hi});
 }
 
 void LightModel::recompute(const Box& box) const {

@@ -39,6 +39,10 @@ void load_around(Map& map, const Vec3& pos) {
 
 }  // namespace
 
+void Server::load_around_players() {
+  for (const auto& player : players_) load_around(*map_, player->pos());
+}
+
 Vec3 Server::spawn_position() const {
   if (auto text = settings().get("spawn_point")) {
     if (auto p = parse_spawn_point(*text)) return *p;
@@ -98,6 +102,8 @@ Result<Player*> Server::join(const std::string& name) {
     auto fn = join_callbacks_[i];
     fn(player);
   }
+  // A new-player or join callback may have moved the player (a world's start point).
+  if (player.is_valid()) load_around(*map_, player.pos());
   return &player;
 }
 
@@ -166,6 +172,7 @@ void Server::respawn(Player& player) {
     if (fn(player)) claimed = true;
   }
   if (!claimed) player.set_pos(spawn_position());
+  load_around(*map_, player.pos());
   log().action(player.player_name() + " respawns at " + pos_text(player.pos()) + ".");
 }
 

@@ -98,6 +98,7 @@ void Server::step(double dtime) {
     if (auto n = to_number(*text); n && std::isfinite(*n)) day_speed = *n;
   }
   set_time_of_day(time_of_day_ + dtime * day_speed / seconds_per_day);
+  load_around_players();
   // 2. deferred calls due now
   run_deferred();
   // 3. per-step callbacks

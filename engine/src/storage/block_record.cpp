@@ -13,6 +13,7 @@
 // An inventory is: varint list count, each: name, varint width, varint size, item strings.
 #include <zlib.h>
 
+#include <array>
 #include <bit>
 #include <cmath>
 #include <cstring>
@@ -32,9 +33,14 @@ constexpr std::uint64_t flag_has_nodes = 1;
 constexpr std::uint64_t max_body_size = 64ull << 20;
 // Lists larger than this are damage too; real inventories hold a few dozen slots.
 constexpr std::uint64_t max_list_size = 1u << 16;
+// Saving runs inside the game loop: the fastest level already shrinks a typical block about
+// twentyfold (runs of one node), and the higher levels cost several times as much for a few
+// percent more.
+constexpr int compression_level = Z_BEST_SPEED;
 
 class ByteWriter {
  public:
+  ByteWriter() { out_.reserve(4 * block_volume + 256); }
   void u8(std::uint8_t v) { out_.push_back(static_cast<char>(v)); }
   void u16(std::uint16_t v) {
     u8(static_cast<std::uint8_t>(v & 0xff));
@@ -210,19 +216,53 @@ std::vector<StoredObject> read_objects(ByteReader& r) {
   return out;
 }
 
-void write_nodes(ByteWriter& w, const Block& block, const Registry& registry) {
-  // The name table in order of first appearance, so equal blocks give equal bytes.
-  std::vector<std::uint16_t> local(block_volume);
-  std::map<ContentId, std::uint16_t> table;
-  std::vector<ContentId> order;
-  for (int i = 0; i < block_volume; ++i) {
-    auto [it, fresh] = table.try_emplace(block.content[i], static_cast<std::uint16_t>(order.size()));
-    if (fresh) order.push_back(block.content[i]);
-    local[i] = it->second;
+// The name table of a block in order of first appearance, so equal blocks give equal bytes.
+// Blocks hold a handful of kinds in long runs: the last hit and a short scan find nearly
+// every id; the map only serves blocks with many kinds.
+class NameTable {
+ public:
+  std::uint16_t local(ContentId id) {
+    if (!order_.empty() && order_[last_] == id) return last_;
+    if (order_.size() <= scan_limit) {
+      for (std::size_t i = 0; i < order_.size(); ++i) {
+        if (order_[i] == id) return last_ = static_cast<std::uint16_t>(i);
+      }
+    } else if (auto it = many_.find(id); it != many_.end()) {
+      return last_ = it->second;
+    }
+    last_ = static_cast<std::uint16_t>(order_.size());
+    order_.push_back(id);
+    if (order_.size() > scan_limit) {
+      if (many_.empty()) {
+        for (std::size_t i = 0; i < order_.size(); ++i) {
+          many_.emplace(order_[i], static_cast<std::uint16_t>(i));
+        }
+      } else {
+        many_.emplace(id, last_);
+      }
+    }
+    return last_;
   }
-  w.varint(order.size());
-  for (ContentId id : order) w.text(registry.content_name(id));
-  for (std::uint16_t l : local) w.u16(l);
+  [[nodiscard]] const std::vector<ContentId>& order() const { return order_; }
+
+ private:
+  static constexpr std::size_t scan_limit = 16;
+  std::vector<ContentId> order_;
+  std::map<ContentId, std::uint16_t> many_;
+  std::uint16_t last_ = 0;
+};
+
+void write_nodes(ByteWriter& w, const Block& block, const Registry& registry) {
+  NameTable table;
+  std::array<std::uint8_t, block_volume * 2> local{};
+  for (int i = 0; i < block_volume; ++i) {
+    const std::uint16_t l = table.local(block.content[i]);
+    local[2 * i] = static_cast<std::uint8_t>(l & 0xff);
+    local[2 * i + 1] = static_cast<std::uint8_t>(l >> 8);
+  }
+  w.varint(table.order().size());
+  for (ContentId id : table.order()) w.text(registry.content_name(id));
+  w.raw(local.data(), local.size());
   w.raw(block.param1.data(), block.param1.size());
   w.raw(block.param2.data(), block.param2.size());
 
@@ -254,8 +294,11 @@ void read_nodes(ByteReader& r, Block& block, Registry& registry) {
     // Resolving here applies forced aliases too; a name nobody registered keeps its own id.
     ids.push_back(registry.content_id(registry.resolve_alias(name)));
   }
-  for (int i = 0; i < block_volume && r.ok(); ++i) {
-    const std::uint16_t l = r.u16();
+  const std::string_view local = r.raw(2 * block_volume);
+  if (!r.ok()) return;
+  for (int i = 0; i < block_volume; ++i) {
+    const std::size_t l = static_cast<std::uint8_t>(local[2 * i]) |
+                          (std::size_t(static_cast<std::uint8_t>(local[2 * i + 1])) << 8);
     if (l >= ids.size()) return r.fail("a node outside the name table");
     block.content[i] = ids[l];
   }
@@ -302,7 +345,7 @@ std::string compress(const std::string& body) {
   std::string out(size, '\0');
   const int rc = compress2(reinterpret_cast<Bytef*>(out.data()), &size,
                            reinterpret_cast<const Bytef*>(body.data()),
-                           static_cast<uLong>(body.size()), Z_DEFAULT_COMPRESSION);
+                           static_cast<uLong>(body.size()), compression_level);
   // Only an allocation failure can fail here, and that is a broken contract of the process.
   ENGINE_ASSERT(rc == Z_OK);
   out.resize(size);

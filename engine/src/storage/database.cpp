@@ -108,8 +108,10 @@ Result<std::unique_ptr<WorldDatabase>> WorldDatabase::open(const std::filesystem
   Statement journal(raw, "PRAGMA journal_mode=WAL");
   Statement sync(raw, "PRAGMA synchronous=FULL");
   Statement version(raw, "PRAGMA user_version");
-  if (!journal.ready() || !sync.ready() || !version.ready()) return R::failure(db->failure("setup").error);
-  if (sqlite3_step(journal.get()) != SQLITE_ROW) return R::failure(db->failure("journal mode").error);
+  if (!journal.ready() || !sync.ready() || !version.ready())
+    return R::failure(db->failure("setup").error);
+  if (sqlite3_step(journal.get()) != SQLITE_ROW)
+    return R::failure(db->failure("journal mode").error);
   if (sqlite3_step(sync.get()) != SQLITE_DONE) return R::failure(db->failure("synchronous").error);
   if (sqlite3_step(version.get()) != SQLITE_ROW) return R::failure(db->failure("schema").error);
   const int found = sqlite3_column_int(version.get(), 0);

@@ -64,8 +64,8 @@ class WorldDatabase {
  public:
   // Opens the file (creating it and its tables when create is true). Refuses a database of a
   // newer schema, so it is never written over.
-  [[nodiscard]] static Result<std::unique_ptr<WorldDatabase>> open(const std::filesystem::path& file,
-                                                                    bool create);
+  [[nodiscard]] static Result<std::unique_ptr<WorldDatabase>> open(
+      const std::filesystem::path& file, bool create);
   ~WorldDatabase();
   WorldDatabase(const WorldDatabase&) = delete;
   WorldDatabase& operator=(const WorldDatabase&) = delete;

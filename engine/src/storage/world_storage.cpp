@@ -295,8 +295,8 @@ Result<SaveReport> WorldStorage::save(const SaveContent& content) {
     if (content.objects != nullptr) objects = content.objects->records_for_block(bp);
     if (damaged_blocks_.count(key) != 0) {
       if (!objects.empty()) {
-        log_.write(LogLevel::warning, "Objects in the damaged block at " + block_text(key) +
-                                          " are not saved.");
+        log_.write(LogLevel::warning,
+                   "Objects in the damaged block at " + block_text(key) + " are not saved.");
       }
       continue;
     }
@@ -309,10 +309,9 @@ Result<SaveReport> WorldStorage::save(const SaveContent& content) {
       writes.push_back({key, std::nullopt, {}});
       continue;
     }
-    writes.push_back({key,
-                      encode_block_record(block, map.timers_current_at(bp), objects,
-                                          map.registry()),
-                      std::move(encoded_objects)});
+    writes.push_back(
+        {key, encode_block_record(block, map.timers_current_at(bp), objects, map.registry()),
+         std::move(encoded_objects)});
   }
 
   SaveReport report;

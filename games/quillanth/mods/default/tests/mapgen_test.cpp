@@ -207,8 +207,10 @@ TEST(Mapgen, GrowsAllThreeTreeKindsWithLeavesAndApplesUnmarked) {
   for (const std::string& name : tree_nodes) EXPECT_GT(counts[name], 0) << name;
   EXPECT_EQ(marked, 0);
 
-  // No crown is cut off at a block border: next to the top of every trunk (at the top for a
-  // pine, one above it for the others) the four side cells are leaves.
+  // No crown is cut off at a block border: two nodes out from the top of every trunk, on
+  // each side, the crown's widest rounded layer always has leaves (one below the top for a
+  // pine, one above it for the others). Trunks stand 1 to 6 nodes into their 8-node cell, so
+  // these cells fall across block borders for many trees.
   const std::set<std::string> trunks{"default:tree", "default:jungletree", "default:pinetree"};
   const std::set<std::string> leaves{"default:leaves", "default:jungleleaves",
                                      "default:pine_needles"};
@@ -220,10 +222,12 @@ TEST(Mapgen, GrowsAllThreeTreeKindsWithLeavesAndApplesUnmarked) {
       if (trunks.count(name) == 0 || map.get_node(pos + engine::NodePos{0, 1, 0}).name == name) {
         continue;
       }
+      // Near the edge of the loaded area the cells to look at are not loaded.
+      if (pos.x < lo.x + 2 || pos.x > hi.x - 2 || pos.z < lo.z + 2 || pos.z > hi.z - 2) continue;
       ++tops;
-      const int dy = name == "default:pinetree" ? 0 : 1;
-      for (const engine::NodePos side : {engine::NodePos{1, dy, 0}, engine::NodePos{-1, dy, 0},
-                                         engine::NodePos{0, dy, 1}, engine::NodePos{0, dy, -1}}) {
+      const int dy = name == "default:pinetree" ? -1 : 1;
+      for (const engine::NodePos side : {engine::NodePos{2, dy, 0}, engine::NodePos{-2, dy, 0},
+                                         engine::NodePos{0, dy, 2}, engine::NodePos{0, dy, -2}}) {
         EXPECT_EQ(leaves.count(map.get_node(pos + side).name), 1U)
             << "beside the top of " << name << " at " << engine::pos_text(pos);
       }

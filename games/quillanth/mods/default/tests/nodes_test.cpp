@@ -109,7 +109,7 @@ const std::string leaves =
 const std::string glass =
     "footstep=default_glass_footstep 0.5;dug=default_break_glass 1;"
     "place=default_place_node_hard 1;";
-const std::string silent = "";
+const std::string silent;
 const std::string grassy =
     "footstep=default_grass_footstep 0.25;dug=default_dirt_footstep 1.5;"
     "place=default_place_node 1;";
@@ -129,7 +129,7 @@ struct Expect {
   Groups groups;
   std::string drop = "itself";
   std::string sounds;
-  std::string flags = "";
+  std::string flags{};
 };
 
 const std::vector<Expect> stone_family = {

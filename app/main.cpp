@@ -16,6 +16,7 @@
 #include "app/world_files.hpp"
 #include "builtin/scripts.hpp"
 #include "engine/env.hpp"
+#include "engine/lua.hpp"
 #include "games/quillanth/catalogue.hpp"
 
 namespace {
@@ -56,7 +57,7 @@ int play(const cli::PlayArgs& args) {
       .seed = args.seed,
       .scripts = builtin::scripts(),
       .mods = quillanth::mods(),
-      .code_runner = {},
+      .code_runner = &engine::lua::run_file,
   });
   cli::print_output_to(app, std::cout);
   const fs::path conf = *data / "quillanth.conf";

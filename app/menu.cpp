@@ -10,6 +10,7 @@
 #include "app/play.hpp"
 #include "builtin/scripts.hpp"
 #include "engine/env.hpp"
+#include "engine/lua.hpp"
 #include "games/quillanth/catalogue.hpp"
 
 namespace cli {
@@ -30,7 +31,7 @@ int run_menu(const MenuOptions& options) {
       .seed = std::nullopt,
       .scripts = builtin::scripts(),
       .mods = quillanth::mods(),
-      .code_runner = {},
+      .code_runner = &engine::lua::run_file,
   });
   print_output_to(app, std::cout);
   const std::filesystem::path conf = options.data / "quillanth.conf";

@@ -212,7 +212,9 @@ void MenuConsole::do_press(std::string_view params) {
 }
 
 void MenuConsole::do_select(std::string_view params) {
-  auto [table, row_text] = split_word(engine::trim(params));
+  // Kept: the words are views into it.
+  const std::string trimmed = engine::trim(params);
+  auto [table, row_text] = split_word(trimmed);
   std::optional<long long> row = engine::to_integer(row_text);
   if (table.empty() || !row || *row < 1 || *row > 1000000) {
     return refuse("usage: select TABLE ROW (ROW counts from 1)");
@@ -255,7 +257,9 @@ void MenuConsole::do_form(std::string_view /*params*/) {
 }
 
 void MenuConsole::do_set(std::string_view params) {
-  auto [key, value] = split_word(engine::trim(params));
+  // Kept: the words are views into it.
+  const std::string trimmed = engine::trim(params);
+  auto [key, value] = split_word(trimmed);
   if (key.empty()) return refuse("usage: :set KEY VALUE");
   app_.settings().set(std::string(key), std::string(value));
 }

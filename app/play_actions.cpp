@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/actions.hpp"
 #include "engine/form.hpp"
 #include "engine/items.hpp"
 #include "engine/light.hpp"
@@ -405,6 +406,126 @@ void action_rightclick_object(PlaySession& session, std::string_view args) {
   session.say("right-clicked " + describe_object(*target));
 }
 
+// Node actions: what the client sends when the player points at a node.
+
+std::string wielded_text(const engine::Player& player) {
+  const engine::ItemStack stack = player.wielded();
+  return "wielded " + std::to_string(player.wield_index()) + "=" +
+         (stack.empty() ? std::string("nothing") : stack.to_string());
+}
+
+// "top", "bottom", "+x", "-x", "+z", "-z" (also "+y", "-y"): the face as a direction.
+std::optional<engine::NodePos> parse_face(std::string_view word) {
+  struct Face {
+    std::string_view name;
+    engine::NodePos dir;
+  };
+  constexpr std::array faces{
+      Face{"top", {0, 1, 0}}, Face{"+y", {0, 1, 0}},  Face{"bottom", {0, -1, 0}},
+      Face{"-y", {0, -1, 0}}, Face{"+x", {1, 0, 0}},  Face{"-x", {-1, 0, 0}},
+      Face{"+z", {0, 0, 1}},  Face{"-z", {0, 0, -1}},
+  };
+  for (const Face& face : faces) {
+    if (face.name == word) return face.dir;
+  }
+  return std::nullopt;
+}
+
+// Right-clicks a face of a node and says what came of it.
+void rightclick_face(PlaySession& session, engine::Player& player, const engine::NodePos& under,
+                     const engine::NodePos& face) {
+  engine::Server& server = *session.server();
+  const engine::PointedThing pointed = engine::pointed_node_face(under, face);
+  const engine::Node under_before = server.map().get_node(pointed.under);
+  const engine::Node above_before = server.map().get_node(pointed.above);
+  const engine::Status done = engine::rightclick_node(server, player, pointed);
+  if (!done) return session.say(done.error);
+  if (!player.is_valid()) return;
+  bool changed = false;
+  for (const engine::NodePos& pos : {pointed.under, pointed.above}) {
+    const engine::Node now = server.map().get_node(pos);
+    if (now == (pos == pointed.under ? under_before : above_before)) continue;
+    session.say("node " + engine::pos_text(pos) + " is now " + now.name + " param2 " +
+                std::to_string(now.param2));
+    changed = true;
+  }
+  if (!changed) session.say("no node changed");
+  session.say(wielded_text(player));
+}
+
+void action_place(PlaySession& session, std::string_view args) {
+  engine::Player* player = need_player(session);
+  if (player == nullptr) return;
+  const std::string usage = "usage: :place X Y Z FACE (FACE: top, bottom, +x, -x, +z, -z)";
+  auto parts = words_of(args);
+  if (parts.size() < 2) return session.say(usage);
+  const auto face = parse_face(parts.back());
+  parts.pop_back();
+  const auto under = parse_node_pos(engine::join(parts, " "));
+  if (!face || !under) return session.say(usage);
+  rightclick_face(session, *player, *under, *face);
+}
+
+void action_rightclick(PlaySession& session, std::string_view args) {
+  engine::Player* player = need_player(session);
+  if (player == nullptr) return;
+  const auto pos = parse_node_pos(args);
+  if (!pos) return session.say("usage: :rightclick X Y Z");
+  rightclick_face(session, *player, *pos, {0, 1, 0});
+}
+
+void action_dig(PlaySession& session, std::string_view args) {
+  engine::Player* player = need_player(session);
+  if (player == nullptr) return;
+  const auto pos = parse_node_pos(args);
+  if (!pos) return session.say("usage: :dig X Y Z");
+  const engine::Node node = session.server()->map().get_node(*pos);
+  const engine::Status dug = engine::dig_node(*session.server(), *player, *pos);
+  if (!dug) return session.say(dug.error);
+  session.say("dug " + node.name + " at " + engine::pos_text(*pos));
+}
+
+void action_punch(PlaySession& session, std::string_view args) {
+  engine::Player* player = need_player(session);
+  if (player == nullptr) return;
+  const auto pos = parse_node_pos(args);
+  if (!pos) return session.say("usage: :punch X Y Z");
+  const engine::Node node = session.server()->map().get_node(*pos);
+  const engine::Status punched =
+      engine::punch_node(*session.server(), *player, engine::pointed_node_face(*pos, {0, 1, 0}));
+  if (!punched) return session.say(punched.error);
+  session.say("punched " + node.name + " at " + engine::pos_text(*pos));
+}
+
+void action_use(PlaySession& session, std::string_view args) {
+  engine::Player* player = need_player(session);
+  if (player == nullptr) return;
+  engine::PointedThing pointed;
+  if (!args.empty()) {
+    const auto pos = parse_node_pos(args);
+    if (!pos) return session.say("usage: :use [X Y Z]");
+    pointed = engine::pointed_node_face(*pos, {0, 1, 0});
+  }
+  const std::string item = player->wielded().to_string();
+  const engine::Status used = engine::use_item(*session.server(), *player, pointed);
+  if (!used) return session.say(used.error);
+  if (!player->is_valid()) return;
+  session.say("used " + (item.empty() ? std::string("the hand") : item) + "; " +
+              wielded_text(*player));
+}
+
+void action_wield(PlaySession& session, std::string_view args) {
+  engine::Player* player = need_player(session);
+  if (player == nullptr) return;
+  const auto index = engine::to_integer(args);
+  if (!index || *index < 0 || *index >= engine::hotbar_size) {
+    return session.say("usage: :wield N (hotbar slot 0 to " +
+                       std::to_string(engine::hotbar_size - 1) + ")");
+  }
+  player->set_wield_index(static_cast<int>(*index));
+  session.say(wielded_text(*player));
+}
+
 // Light, time of day and sounds.
 
 void action_light(PlaySession& session, std::string_view args) {
@@ -522,6 +643,24 @@ constexpr std::array actions{
                .params = "ID",
                .help = "right-click an object",
                .run = action_rightclick_object},
+    PlayAction{.name = "place",
+               .params = "X Y Z FACE",
+               .help = "right-click a face of a node to place what you wield (top, +x, ...)",
+               .run = action_place},
+    PlayAction{.name = "rightclick",
+               .params = "X Y Z",
+               .help = "right-click the top of a node (its form, or place what you wield)",
+               .run = action_rightclick},
+    PlayAction{.name = "dig", .params = "X Y Z", .help = "dig a node", .run = action_dig},
+    PlayAction{.name = "punch", .params = "X Y Z", .help = "punch a node", .run = action_punch},
+    PlayAction{.name = "use",
+               .params = "[X Y Z]",
+               .help = "use what you wield (else punch the node pointed at)",
+               .run = action_use},
+    PlayAction{.name = "wield",
+               .params = "N",
+               .help = "hold the hotbar slot N (from 0)",
+               .run = action_wield},
     PlayAction{.name = "light",
                .params = "X Y Z",
                .help = "show the light level at a position now",

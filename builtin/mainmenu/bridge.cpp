@@ -78,7 +78,7 @@ std::span<const std::string_view> bridge_silent_operations() {
   return silent_operations;
 }
 
-void shareFun(engine::ScriptEnv& env, const std::string& name) {  // NOLINT
+void shareFun(engine::ScriptEnv& env, const std::string& name) {
   // The table outlives every function stored on it, so the forwarder may refer to it.
   const engine::EngineTable* table = &env.engine();
   env.engine().set_fn(name, [table, name](const engine::ValueList& args) {

@@ -23,7 +23,7 @@ namespace builtin::mainmenu {
 
 // Stores the forwarder of one operation under its name on the engine table, replacing what
 // stood there. The table is one object under both of its names, so one store serves both.
-void shareFun(engine::ScriptEnv& env, const std::string& name);  // NOLINT(readability-identifier-naming)
+void shareFun(engine::ScriptEnv& env, const std::string& name);
 
 // Runs shareFun for every operation of both lists, live ones first.
 void register_bridge(engine::ScriptEnv& env);

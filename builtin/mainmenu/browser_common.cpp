@@ -75,7 +75,8 @@ std::size_t highlighted_row(const std::optional<std::string>& stored, std::size_
   return static_cast<std::size_t>(*row);
 }
 
-std::string table_row(std::string_view escaped_name, const std::optional<std::string>& escaped_tag) {
+std::string table_row(std::string_view escaped_name,
+                      const std::optional<std::string>& escaped_tag) {
   std::string row(escaped_name);
   if (escaped_tag) row += " \\[" + *escaped_tag + "\\]";
   return row;

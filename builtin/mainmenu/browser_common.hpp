@@ -89,7 +89,8 @@ bool store_table_change(const engine::ScriptEnv& env, const engine::Fields& fiel
 // The record the client reports as selected in the browsers' table, when it is installed or
 // downloaded (state "1"): only such a record can be opened or played.
 template <class Record>
-[[nodiscard]] const Record* selected_playable(const engine::ScriptEnv& env, const std::vector<Record>& shown) {
+[[nodiscard]] const Record* selected_playable(const engine::ScriptEnv& env,
+                                              const std::vector<Record>& shown) {
   std::optional<std::size_t> row = selected_browser_row(env);
   if (!row) return nullptr;
   const Record* record = record_at(shown, *row);

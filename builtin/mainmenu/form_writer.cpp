@@ -49,8 +49,7 @@ FormText FormText::escaped(std::string text) {
 
 std::string zu_button(const ZuButton& button) {
   return "zu_button[" + box_fields(button.at, button.size) + ";" + button.image.written() + ";" +
-         button.name.written() + ";" + button.label.written() + optional_style(button.style) +
-         "]";
+         button.name.written() + ";" + button.label.written() + optional_style(button.style) + "]";
 }
 
 std::string text(const TextBox& box) {

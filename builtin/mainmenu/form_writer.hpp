@@ -57,8 +57,8 @@ struct Extent {
 // zu_button[X,Y;W,H;IMAGE;NAME;LABEL(;STYLE)]. An empty IMAGE gives the default button look;
 // a 0 width or height takes that side from the picture's proportions.
 struct ZuButton {
-  Place at;
-  Extent size;
+  Place at = {};
+  Extent size = {};
   FormText image = FormText::none();
   FormText name = FormText::none();
   FormText label = FormText::none();
@@ -68,8 +68,8 @@ struct ZuButton {
 
 // text[X,Y;W,H;;TEXT(;STYLE)]: a static text; its NAME is always empty.
 struct TextBox {
-  Place at;
-  Extent size;
+  Place at = {};
+  Extent size = {};
   FormText text = FormText::none();
   std::optional<Style> style = std::nullopt;
 };
@@ -78,8 +78,8 @@ struct TextBox {
 // dialog[X,Y;W,H;IMAGE;TITLE]: at 0,0 of size 0,0 with a title, the form's dialog frame; with
 // a picture and an empty title, a panel behind the elements that follow.
 struct DialogFrame {
-  Place at;
-  Extent size;
+  Place at = {};
+  Extent size = {};
   FormText image = FormText::none();
   FormText title = FormText::none();
 };
@@ -93,8 +93,8 @@ struct DialogFrame {
 
 // field[X,Y;W,H;NAME;LABEL;DEFAULT]: a one-line text input.
 struct TextField {
-  Place at;
-  Extent size;
+  Place at = {};
+  Extent size = {};
   FormText name = FormText::none();
   FormText label = FormText::none();
   FormText default_text = FormText::none();
@@ -104,10 +104,10 @@ struct TextField {
 // table[X,Y;W,H;NAME;ROW,ROW,...;SELECTED]: each row is one cell's text (escaped by its
 // FormText); the selected row counts from 1.
 struct TableList {
-  Place at;
-  Extent size;
+  Place at = {};
+  Extent size = {};
   FormText name = FormText::none();
-  std::vector<FormText> rows;
+  std::vector<FormText> rows = {};
   int selected = 0;
 };
 [[nodiscard]] std::string table(const TableList& list);
@@ -117,7 +117,7 @@ struct TableList {
 // tablecolumns[kind,key=value,...;...]: one entry per column.
 struct TableColumn {
   std::string_view kind;
-  Style options;
+  Style options = {};
 };
 [[nodiscard]] std::string tablecolumns(std::span<const TableColumn> columns);
 

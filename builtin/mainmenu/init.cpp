@@ -5,8 +5,10 @@
 
 #include "builtin/common/msgviews.hpp"
 #include "builtin/mainmenu/bridge.hpp"
-#include "builtin/mainmenu/placeholders.hpp"
 #include "builtin/mainmenu/shell.hpp"
+#include "builtin/mainmenu/tab_games.hpp"
+#include "builtin/mainmenu/tab_maps.hpp"
+#include "builtin/mainmenu/tab_msg.hpp"
 #include "engine/menu_toolkit.hpp"
 #include "platform/menu_pages/pages.hpp"
 
@@ -23,11 +25,11 @@ constexpr auto menu_modules = std::to_array<LoadModule>({
     &builtin::common::load_msgviews,
     &pages::load_world_config_dialog,
     &pages::load_content_store,
-    &load_placeholder_tab_msg,
+    &load_tab_msg,
     &pages::load_server_tab,
     &pages::load_multiplayer_tab,
-    &load_placeholder_tab_maps,
-    &load_placeholder_tab_games,
+    &load_tab_maps,
+    &load_tab_games,
     &pages::load_forum_tab,
     &pages::load_skin_tab,
     &pages::load_content_tab,

@@ -171,7 +171,7 @@ std::string get_package_desc(const engine::ScriptEnv& env, const std::string& pa
 }
 
 std::string get_package_screenshot(const engine::ScriptEnv& env, const std::string& path) {
-  const std::string screenshot = path + engine::MenuApi::path_separator() + "screenshot.png";
+  std::string screenshot = path + engine::MenuApi::path_separator() + "screenshot.png";
   if (builtin::file_exists(screenshot)) return screenshot;
   const auto* dir = env.globals().get<std::string>(std::string(default_texture_dir_name));
   return (dir != nullptr ? *dir : std::string()) + "no_screenshot.png";

@@ -34,12 +34,12 @@ constexpr std::array<StylePair, 0> empty_style = {};
 
 // Each card is its picture followed by a transparent caption button of the same field over
 // the picture's lower edge, so pressing either part sends the card's field.
+// clang-format off
 constexpr std::array<StartElement, 7> start_elements = {{
     {Shown::always, {3.38, 0.5}, {0, 6}, "start_page_play.png", "event_games", "", std::nullopt},
     {Shown::always, {3.38, 5.54}, {4.88, 0.82}, "transparent.png", "event_games", "Play",
      card_caption_style},
-    {Shown::always, {8.8, 0.5}, {0, 2.8}, "start_page_map.png", "content_online", "",
-     std::nullopt},
+    {Shown::always, {8.8, 0.5}, {0, 2.8}, "start_page_map.png", "content_online", "", std::nullopt},
     {Shown::always, {8.8, 2.39}, {4.55, 0.78}, "transparent.png", "content_online", "Content",
      content_caption_style},
     {Shown::outside_review, {0.5, 5.4}, {2.2, 1}, "", "event_skin", "Ky Skin", empty_style},
@@ -48,6 +48,7 @@ constexpr std::array<StartElement, 7> start_elements = {{
     {Shown::outside_review, {8.8, 5.59}, {4.55, 0.78}, "transparent.png", "event_multi",
      "Multiplayer", card_caption_style},
 }};
+// clang-format on
 
 // The pages the start page's controls open, by field; a later row wins when several fields
 // arrive together.

@@ -1,5 +1,6 @@
 #include "builtin/mainmenu/tab_games.hpp"
 
+#include <array>
 #include <memory>
 #include <optional>
 #include <string>
@@ -65,7 +66,8 @@ std::string package_screenshot(const engine::ScriptEnv& env, const engine::GameR
 }
 
 std::string action_button(const engine::GameRecord& game) {
-  if (game.state == "0") return browser_button(8.75, 5.9, "btn_download", FormText::fixed("Download"));
+  if (game.state == "0")
+    return browser_button(8.75, 5.9, "btn_download", FormText::fixed("Download"));
   if (game.state == "1") {
     const std::string_view caption = game.name == instant_game ? "Play" : "Maps";
     return browser_button(8.75, 5.9, "btn_mp_connect", FormText::fixed(caption));
@@ -77,7 +79,8 @@ std::string build_games_form(const engine::ScriptEnv& env, GamesState& state) {
   send_page_tag(env, browser_tag);
   state.shown = shown_records(menu_of(env).game_list(),
                               read_setting(env, std::string(filter_key)).value_or("All"));
-  const std::size_t row = highlighted_row(read_setting(env, std::string(row_key)), state.shown.size());
+  const std::size_t row =
+      highlighted_row(read_setting(env, std::string(row_key)), state.shown.size());
 
   std::string description;
   const engine::GameRecord* highlighted = record_at(state.shown, row);
@@ -95,7 +98,8 @@ std::string build_games_form(const engine::ScriptEnv& env, GamesState& state) {
   }
 
   constexpr std::array<StylePair, 1> header_font = {{{"font-size", "16"}}};
-  std::string form = size({12, 7}) + status_bar(FormText::fixed("Subgames")) + browser_panel(0, 6.5);
+  std::string form =
+      size({12, 7}) + status_bar(FormText::fixed("Subgames")) + browser_panel(0, 6.5);
   form += text({.at = {0.2, 0.2},
                 .size = {4, 1},
                 .text = FormText::fixed("Installed Subgames:"),

@@ -1,6 +1,5 @@
 #include "builtin/mainmenu/tab_msg.hpp"
 
-#include <array>
 #include <optional>
 #include <string>
 

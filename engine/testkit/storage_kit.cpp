@@ -2,49 +2,21 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <stdlib.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <fstream>
 #include <set>
 #include <thread>
 
 #include "engine/object.hpp"
-#include "engine/settings.hpp"
 #include "engine/storage.hpp"
+#include "testkit/test_folders.hpp"
 
 namespace testkit {
 
 namespace fs = std::filesystem;
 
 namespace {
-
-fs::path make_temp_root() {
-  std::string pattern = (fs::temp_directory_path() / "quillanth-world-XXXXXX").string();
-  char* made = mkdtemp(pattern.data());
-  ENGINE_ASSERT(made != nullptr);
-  return fs::path(made);
-}
-
-void write_text(const fs::path& file, const std::string& text) {
-  fs::create_directories(file.parent_path());
-  std::ofstream out(file, std::ios::binary);
-  out << text;
-  ENGINE_ASSERT(out.good());
-}
-
-void write_mods(const fs::path& dir, const std::vector<TestMod>& mods) {
-  fs::create_directories(dir);
-  for (const TestMod& mod : mods) {
-    std::string conf = "name = " + mod.name + "\n";
-    if (!mod.depends.empty()) conf += "depends = " + engine::join(mod.depends, ", ") + "\n";
-    if (!mod.optional_depends.empty()) {
-      conf += "optional_depends = " + engine::join(mod.optional_depends, ", ") + "\n";
-    }
-    write_text(dir / mod.name / "mod.conf", conf);
-  }
-}
 
 std::string inventory_text(const engine::Inventory& inventory) {
   std::string out;
@@ -118,19 +90,10 @@ engine::Player* joined(engine::Server& server, const std::string& name) {
 }  // namespace
 
 WorldFolder::WorldFolder(TestGameOptions options)
-    : options_(std::move(options)), root_(make_temp_root()) {
-  if (options_.game_dir) {
-    game_dir_ = *options_.game_dir;
-  } else {
-    game_dir_ = root_ / "games" / "testgame";
-    write_text(game_dir_ / "game.conf", "name = testgame\n");
-    write_mods(game_dir_ / "mods", options_.game_mods);
-  }
-  world_dir_ = root_ / "worlds" / "world";
-  write_text(world_dir_ / "world.conf", "gameid = " + game_dir_.filename().string() +
-                                            "\nseed = " + std::to_string(options_.seed) + "\n");
-  write_mods(world_dir_ / "worldmods", options_.world_mods);
-  for (const auto& [relative, text] : options_.world_files) write_text(world_dir_ / relative, text);
+    : options_(std::move(options)), root_(make_temp_root("quillanth-world-")) {
+  GameFolders folders = write_game_folders(root_, options_);
+  game_dir_ = std::move(folders.game_dir);
+  world_dir_ = std::move(folders.world_dir);
 }
 
 WorldFolder::~WorldFolder() {
@@ -143,24 +106,13 @@ fs::path WorldFolder::db_path() const {
 }
 
 std::unique_ptr<StoredGame> WorldFolder::start(engine::ModCatalogue mods) const {
-  engine::AppConfig config;
-  config.root = root_;
-  config.data = root_ / "data";
-  config.seed = options_.seed;
-  config.scripts = options_.scripts.empty()
-                       ? engine::ScriptCatalogue{{"builtin/init", engine::startup::default_startup}}
-                       : options_.scripts;
-  config.mods = mods.empty() ? options_.mods : std::move(mods);
-  auto app = std::make_unique<engine::App>(std::move(config));
-  for (const auto& [key, value] : options_.settings) app->settings().set(key, value);
-  engine::GameStart start{game_dir_.filename().string(), game_dir_, world_dir_,
-                          options_.single_player};
-  auto started = app->start_game(start);
-  if (!started) {
-    ADD_FAILURE() << "the game on " << world_dir_ << " did not start: " << started.error();
+  StartedGame started = start_test_game(root_, GameFolders{game_dir_, world_dir_}, options_,
+                                        mods.empty() ? options_.mods : std::move(mods));
+  if (started.env == nullptr) {
+    ADD_FAILURE() << "the game on " << world_dir_ << " did not start: " << started.error;
     return nullptr;
   }
-  return std::make_unique<StoredGame>(std::move(app), std::move(started).value());
+  return std::make_unique<StoredGame>(std::move(started.app), std::move(started.env));
 }
 
 StoredGame::StoredGame(std::unique_ptr<engine::App> app, std::unique_ptr<engine::ScriptEnv> env)

@@ -1,81 +1,24 @@
 #include "testkit/test_game.hpp"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
-#include <fstream>
-
+#include "engine/actions.hpp"
 #include "engine/settings.hpp"
+#include "testkit/test_folders.hpp"
 
 namespace testkit {
 
 namespace fs = std::filesystem;
 
-namespace {
-
-fs::path make_temp_root() {
-  std::string pattern = (fs::temp_directory_path() / "quillanth-test-XXXXXX").string();
-  char* made = mkdtemp(pattern.data());
-  ENGINE_ASSERT(made != nullptr);
-  return fs::path(made);
-}
-
-void write_text(const fs::path& file, const std::string& text) {
-  fs::create_directories(file.parent_path());
-  std::ofstream out(file, std::ios::binary);
-  out << text;
-  ENGINE_ASSERT(out.good());
-}
-
-void write_mods(const fs::path& dir, const std::vector<TestMod>& mods) {
-  fs::create_directories(dir);
-  for (const TestMod& mod : mods) {
-    std::string conf = "name = " + mod.name + "\n";
-    if (!mod.depends.empty()) conf += "depends = " + engine::join(mod.depends, ", ") + "\n";
-    if (!mod.optional_depends.empty()) {
-      conf += "optional_depends = " + engine::join(mod.optional_depends, ", ") + "\n";
-    }
-    write_text(dir / mod.name / "mod.conf", conf);
-  }
-}
-
-engine::ScriptCatalogue default_scripts() {
-  return {{"builtin/init", engine::startup::default_startup}};
-}
-
-}  // namespace
-
-TestGame::TestGame(TestGameOptions options) : root_(make_temp_root()) {
-  if (options.game_dir) {
-    game_dir_ = *options.game_dir;
-  } else {
-    game_dir_ = root_ / "games" / "testgame";
-    write_text(game_dir_ / "game.conf", "name = testgame\n");
-    write_mods(game_dir_ / "mods", options.game_mods);
-  }
-  world_dir_ = root_ / "worlds" / "world";
-  write_text(world_dir_ / "world.conf", "gameid = " + game_dir_.filename().string() +
-                                            "\nseed = " + std::to_string(options.seed) + "\n");
-  write_mods(world_dir_ / "worldmods", options.world_mods);
-  for (const auto& [relative, text] : options.world_files) write_text(world_dir_ / relative, text);
-
-  engine::AppConfig config;
-  config.root = root_;
-  config.data = root_ / "data";
-  config.seed = options.seed;
-  config.scripts = options.scripts.empty() ? default_scripts() : std::move(options.scripts);
-  config.mods = std::move(options.mods);
-  app_ = std::make_unique<engine::App>(std::move(config));
-  for (const auto& [key, value] : options.settings) app_->settings().set(key, value);
-
-  engine::GameStart start{game_dir_.filename().string(), game_dir_, world_dir_,
-                          options.single_player};
-  auto started = app_->start_game(start);
-  if (started) {
-    env_ = std::move(started).value();
-  } else {
-    error_ = started.error();
-  }
+TestGame::TestGame(TestGameOptions options) : root_(make_temp_root("quillanth-test-")) {
+  GameFolders folders = write_game_folders(root_, options);
+  game_dir_ = std::move(folders.game_dir);
+  world_dir_ = std::move(folders.world_dir);
+  StartedGame started = start_test_game(root_, GameFolders{game_dir_, world_dir_}, options,
+                                        std::move(options.mods));
+  app_ = std::move(started.app);
+  env_ = std::move(started.env);
+  error_ = std::move(started.error);
 }
 
 TestGame::~TestGame() {
@@ -216,6 +159,32 @@ engine::Status PlayerDriver::rightclick_object(engine::ObjectHandle target) {
 
 engine::ObjectHandle PlayerDriver::object() const {
   return player().object();
+}
+
+engine::Status PlayerDriver::place(const engine::NodePos& under, const engine::NodePos& face_dir) {
+  return engine::rightclick_node(*server_, player(), engine::pointed_node_face(under, face_dir));
+}
+
+engine::Status PlayerDriver::dig(const engine::NodePos& pos) {
+  return engine::dig_node(*server_, player(), pos);
+}
+
+engine::Status PlayerDriver::punch(const engine::NodePos& pos) {
+  return engine::punch_node(*server_, player(), engine::pointed_node_face(pos, {0, 1, 0}));
+}
+
+engine::Status PlayerDriver::use(std::optional<engine::NodePos> pos) {
+  engine::PointedThing pointed;
+  if (pos) pointed = engine::pointed_node_face(*pos, {0, 1, 0});
+  return engine::use_item(*server_, player(), pointed);
+}
+
+void PlayerDriver::wield(int index) {
+  player().set_wield_index(index);
+}
+
+void PlayerDriver::hold(const engine::ItemStack& stack) {
+  player().set_wielded(stack);
 }
 
 }  // namespace testkit

@@ -137,6 +137,22 @@ class PlayerDriver {
   // The player as an object.
   [[nodiscard]] engine::ObjectHandle object() const;
 
+  // Node actions as the client sends them (engine/actions.hpp): privilege, reach and a loaded
+  // node checked; a refusal carries the player's message.
+  // Right-clicks the face of `under` that looks along face_dir (default: the top face), which
+  // opens the node's form or places what the player wields.
+  engine::Status place(const engine::NodePos& under,
+                       const engine::NodePos& face_dir = engine::NodePos{0, 1, 0});
+  engine::Status rightclick(const engine::NodePos& pos) { return place(pos); }
+  engine::Status dig(const engine::NodePos& pos);
+  engine::Status punch(const engine::NodePos& pos);
+  // The wielded item's use action, pointing at the top face of pos or at nothing.
+  engine::Status use(std::optional<engine::NodePos> pos = std::nullopt);
+  // Selects a hotbar slot (0-based).
+  void wield(int index);
+  // Puts a stack into the selected hotbar slot.
+  void hold(const engine::ItemStack& stack);
+
  private:
   engine::Server* server_;
   std::string name_;

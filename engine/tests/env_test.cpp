@@ -1,16 +1,18 @@
 #include "engine/env.hpp"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
+
+#include "testkit/test_folders.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
+using testkit::TempDir;
+using testkit::write_file;
 using engine::App;
 using engine::AppConfig;
 using engine::EngineTable;
@@ -25,32 +27,6 @@ using engine::Status;
 using engine::Value;
 using engine::ValueList;
 namespace startup = engine::startup;
-
-class TempDir {
- public:
-  TempDir() {
-    const auto* info = testing::UnitTest::GetInstance()->current_test_info();
-    path_ = fs::temp_directory_path() / ("quillanth-" + std::string(info->test_suite_name()) + "-" +
-                                         info->name() + "-" + std::to_string(::getpid()));
-    fs::remove_all(path_);
-    fs::create_directories(path_);
-  }
-  ~TempDir() {
-    std::error_code ec;
-    fs::remove_all(path_, ec);
-  }
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  [[nodiscard]] const fs::path& path() const { return path_; }
-
- private:
-  fs::path path_;
-};
-
-void write_file(const fs::path& file, const std::string& text) {
-  fs::create_directories(file.parent_path());
-  std::ofstream(file) << text;
-}
 
 // Scripts note what ran in their own environment, so nothing outlives the test.
 void record(ScriptEnv& env, const std::string& what) {

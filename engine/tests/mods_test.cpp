@@ -1,18 +1,19 @@
 #include "engine/mods.hpp"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include "engine/env.hpp"
+#include "testkit/test_folders.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
+using testkit::TempDir;
+using testkit::write_file;
 using engine::App;
 using engine::AppConfig;
 using engine::GameStart;
@@ -20,32 +21,6 @@ using engine::ModCatalogue;
 using engine::ModInfo;
 using engine::ScriptEnv;
 using engine::ScriptError;
-
-class TempDir {
- public:
-  TempDir() {
-    const auto* info = testing::UnitTest::GetInstance()->current_test_info();
-    path_ = fs::temp_directory_path() / ("quillanth-" + std::string(info->test_suite_name()) + "-" +
-                                         info->name() + "-" + std::to_string(::getpid()));
-    fs::remove_all(path_);
-    fs::create_directories(path_);
-  }
-  ~TempDir() {
-    std::error_code ec;
-    fs::remove_all(path_, ec);
-  }
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  [[nodiscard]] const fs::path& path() const { return path_; }
-
- private:
-  fs::path path_;
-};
-
-void write_file(const fs::path& file, const std::string& text) {
-  fs::create_directories(file.parent_path());
-  std::ofstream(file) << text;
-}
 
 void add_mod(const fs::path& dir, const std::string& folder, const std::string& conf) {
   write_file(dir / folder / "mod.conf", conf);
@@ -138,15 +113,15 @@ TEST(FindMods, ListsFoldersWithModConfByName) {
 
 // Ordering
 
-struct Spec {
+struct ModRow {
   std::string name;
   std::vector<std::string> depends;
   std::vector<std::string> optional_depends = {};
 };
 
-std::vector<ModInfo> infos(const std::vector<Spec>& specs) {
+std::vector<ModInfo> infos(const std::vector<ModRow>& rows) {
   std::vector<ModInfo> mods;
-  for (const Spec& s : specs)
+  for (const ModRow& s : rows)
     mods.push_back({s.name, "mods/" + s.name, s.depends, s.optional_depends});
   return mods;
 }
@@ -154,7 +129,7 @@ std::vector<ModInfo> infos(const std::vector<Spec>& specs) {
 TEST(OrderMods, DependenciesFirstTiesByName) {
   struct Case {
     std::string what;
-    std::vector<Spec> mods;
+    std::vector<ModRow> mods;
     std::vector<std::string> present;
     std::vector<std::string> order;
   };
@@ -182,7 +157,7 @@ TEST(OrderMods, DependenciesFirstTiesByName) {
 TEST(OrderMods, ErrorsNameTheMods) {
   struct Case {
     std::string what;
-    std::vector<Spec> mods;
+    std::vector<ModRow> mods;
     std::vector<std::string> present;
     std::string error;
   };

@@ -161,15 +161,22 @@ TEST(BlockRecord, DamagedBytesAreRefusedWithAReason) {
   Block block;
   block.timers[5] = {1, 0};
   const std::string good = engine::encode_block_record(&block, 0, {}, registry);
-  std::string flipped = good;
-  flipped[good.size() / 2] = char(flipped[good.size() / 2] ^ 0x5a);
+  // A flip in the stream's checksum and one in its header: deflate itself may ignore a
+  // flipped bit (an unused code), so these are the bytes that must always be caught.
+  std::string bad_checksum = good;
+  bad_checksum.back() = char(bad_checksum.back() ^ 0x5a);
+  std::size_t stream = 1;  // after the version byte and the size varint
+  while ((static_cast<unsigned char>(good[stream]) & 0x80) != 0) ++stream;
+  std::string bad_header = good;
+  bad_header[stream + 1] = char(bad_header[stream + 1] ^ 0x5a);
   std::string newer = good;
   newer[0] = char(engine::block_record_version + 1);
   const std::vector<std::pair<const char*, std::string>> cases = {
       {"empty", ""},
       {"version only", good.substr(0, 1)},
       {"truncated", good.substr(0, good.size() - 3)},
-      {"a flipped byte", flipped},
+      {"a flipped checksum", bad_checksum},
+      {"a flipped stream header", bad_header},
       {"a newer version", newer},
       {"trailing bytes", good + "x"},
       {"no zlib at all", std::string("\x01\x10", 2) + std::string(16, 'z')},

@@ -40,6 +40,32 @@ TEST(PosText, WritesNumberTexts) {
   EXPECT_EQ(pos_text(Vec3{-0.0, 1.0 / 3.0, 0}), "(0,0.33333333333333,0)");
 }
 
+TEST(ParseCoords, ReadsThreeFiniteNumbersAndRefusesTheRest) {
+  const struct {
+    const char* text;
+    std::optional<Vec3> pos;
+  } cases[] = {
+      {"1,2,3", Vec3{1, 2, 3}},
+      {"-4.5, 0x10 ,1e2", Vec3{-4.5, 16, 100}},
+      {" 0,10,0 ", Vec3{0, 10, 0}},
+      {"1,2", std::nullopt},
+      {"1,2,3,4", std::nullopt},
+      {"1,,3", std::nullopt},
+      {"1,two,3", std::nullopt},
+      {"1,2,1e999", std::nullopt},  // out of range reads as infinity
+      {"(1,2,3)", std::nullopt},
+      {"", std::nullopt},
+  };
+  for (const auto& c : cases) EXPECT_EQ(parse_coords(c.text), c.pos) << c.text;
+}
+
+TEST(ParseCoords, WordsGiveTheSamePositionAsOneText) {
+  EXPECT_EQ(coords_from_words({"1", "-2", "3.5"}), (Vec3{1, -2, 3.5}));
+  EXPECT_EQ(coords_from_words({"1", "2"}), std::nullopt);
+  EXPECT_EQ(coords_from_words({"1", "2", "3", "4"}), std::nullopt);
+  EXPECT_EQ(coords_from_words({"1", "2", "x"}), std::nullopt);
+}
+
 TEST(Facing, FromDirectionWithTiesToZ) {
   const struct {
     Vec3 dir;

@@ -1,7 +1,10 @@
 #include "games/quillanth/catalogue.hpp"
 
 #include "default/init.hpp"
+#include "doors/init.hpp"
+#include "ember_stub/init.hpp"
 #include "farming/init.hpp"
+#include "fire/init.hpp"
 #include "newcomer_kit/init.hpp"
 #include "wool/init.hpp"
 #include "worldmods/deephold_extras/init.hpp"
@@ -13,7 +16,10 @@ engine::ModCatalogue mods() {
   return {
       // Game mods.
       {"default", &quillanth::default_::load},
+      {"doors", &quillanth::doors::load},
+      {"ember_stub", &quillanth::ember_stub::load},
       {"farming", &quillanth::farming::load},
+      {"fire", &quillanth::fire::load},
       {"newcomer_kit", &quillanth::newcomer_kit::load},
       {"wool", &quillanth::wool::load},
       // World mods: their code lives under worldmods/, their data in each world's folder.

@@ -9,7 +9,8 @@
 #                  and @SCRIPT@ for the path of NAME.in
 #   NAME.in        optional: the input lines, fed on standard input (and readable as @SCRIPT@)
 #   NAME.expected  the transcript: the command, its standard output, its standard error and
-#                  its exit code, with the temporary paths written back as @DATA@ and @SCRIPT@
+#                  its exit code, with the temporary paths written back as @DATA@ and @SCRIPT@,
+#                  and the source folder (the shipped content's root) as @ROOT@
 #
 # QUILLANTH_E2E_UPDATE=1 writes the transcript into NAME.expected instead of comparing.
 set -euo pipefail
@@ -30,6 +31,8 @@ if [[ ! -f $args_file ]]; then
   exit 1
 fi
 
+# The source folder, whose shipped textures and games appear in the menu's forms.
+root=$(cd "$cases/../../.." && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 data="$work/data"
@@ -67,6 +70,7 @@ section() {
   text=${text//"$script"/@SCRIPT@}
   text=${text//"$data"/@DATA@}
   text=${text//"$work"/@WORK@}
+  text=${text//"$root"/@ROOT@}
   printf '%s' "$text"
   if [[ -n $text && ${text: -1} != $'\n' ]]; then
     printf '\n'

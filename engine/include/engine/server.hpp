@@ -120,6 +120,9 @@ class Server {
   [[nodiscard]] CommandRegistry& commands() { return commands_; }
   [[nodiscard]] const CommandRegistry& commands() const { return commands_; }
   [[nodiscard]] bool single_player() const { return auth_.single_player(); }
+  // Whether schematic making and placing (engine/schematic.hpp) is offered to the game's
+  // scripts; tests turn it off to see the game without it.
+  bool offers_schematics = true;
 
   // Shorthands over the authentication handler.
   [[nodiscard]] PrivSet privs_of(const std::string& name) const { return auth_.privs_of(name); }
@@ -230,6 +233,11 @@ class Server {
   // Shows the node's "formspec" metadata field, ${key} replaced by each field's text. False
   // when the node has no form.
   bool open_node_form(Player& player, const NodePos& pos);
+  // Shows a form built for the node at pos under formname; it becomes the player's open form
+  // of that node, so its lists and submissions reach the node as those of open_node_form do.
+  // False for a player who is not connected.
+  bool show_node_form(Player& player, const NodePos& pos, const std::string& formname,
+                      const std::string& form);
   // A submission of a shown form ("" = the inventory form), offered to the form-input
   // callbacks newest first. Dropped (false, an "info" log line) unless formname is "" or the
   // player's open form. A "quit" field closes the form.

@@ -4,7 +4,10 @@
 
 #include <compare>
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace engine {
 
@@ -41,6 +44,13 @@ struct Vec3 {
 // "(x,y,z)" with number texts: (10,-3,42), (45,3.5,-4.1).
 [[nodiscard]] std::string pos_text(const Vec3& p);
 [[nodiscard]] std::string pos_text(const NodePos& p);
+
+// A position from "x,y,z": three finite numbers (to_number texts, spaces around each
+// allowed); nothing for any other text.
+[[nodiscard]] std::optional<Vec3> parse_coords(std::string_view text);
+// The same from three texts already apart, such as the words of a command; nothing unless
+// there are exactly three and each is a finite number.
+[[nodiscard]] std::optional<Vec3> coords_from_words(const std::vector<std::string>& words);
 
 // Facing from a horizontal direction: +z 0, +x 1, -z 2, -x 3; ties go to z.
 [[nodiscard]] int facing_from_dir(const Vec3& dir);

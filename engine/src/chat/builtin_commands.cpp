@@ -27,23 +27,6 @@ std::vector<std::string> words(const std::string& text) {
   return split_nonempty(trim(text), ' ');
 }
 
-std::optional<Vec3> parse_coords(const std::vector<std::string>& parts) {
-  if (parts.size() != 3) return std::nullopt;
-  Vec3 p;
-  double* fields[] = {&p.x, &p.y, &p.z};
-  for (std::size_t i = 0; i < 3; ++i) {
-    auto n = to_number(parts[i]);
-    if (!n || !std::isfinite(*n)) return std::nullopt;
-    *fields[i] = *n;
-  }
-  return p;
-}
-
-// "x,y,z" as one word.
-std::optional<Vec3> parse_coord_word(const std::string& word) {
-  return parse_coords(split(word, ','));
-}
-
 std::string privs_text(const PrivSet& privs) {
   const auto names = held_privs(privs);
   return names.empty() ? std::string("(none)") : join(names, ", ");
@@ -280,22 +263,22 @@ CommandReply builtin_teleport(Server& server, const std::string& name, const std
   const std::string usage = "Invalid parameters (see /help teleport).";
   switch (parts.size()) {
     case 1: {
-      if (auto to = parse_coord_word(parts[0])) return teleport_player(server, name, name, *to);
+      if (auto to = parse_coords(parts[0])) return teleport_player(server, name, name, *to);
       auto to = player_position(server, parts[0]);
       if (!to) return to.error();
       return teleport_player(server, name, name, *to);
     }
     case 2: {
-      if (auto to = parse_coord_word(parts[1])) return teleport_player(server, name, parts[0], *to);
+      if (auto to = parse_coords(parts[1])) return teleport_player(server, name, parts[0], *to);
       auto to = player_position(server, parts[1]);
       if (!to) return to.error();
       return teleport_player(server, name, parts[0], *to);
     }
     case 3:
-      if (auto to = parse_coords(parts)) return teleport_player(server, name, name, *to);
+      if (auto to = coords_from_words(parts)) return teleport_player(server, name, name, *to);
       return usage;
     case 4:
-      if (auto to = parse_coords({parts[1], parts[2], parts[3]})) {
+      if (auto to = coords_from_words({parts[1], parts[2], parts[3]})) {
         return teleport_player(server, name, parts[0], *to);
       }
       return usage;

@@ -62,6 +62,22 @@ std::string pos_text(const NodePos& p) {
   return "(" + std::to_string(p.x) + "," + std::to_string(p.y) + "," + std::to_string(p.z) + ")";
 }
 
+std::optional<Vec3> parse_coords(std::string_view text) {
+  return coords_from_words(split(text, ','));
+}
+
+std::optional<Vec3> coords_from_words(const std::vector<std::string>& words) {
+  if (words.size() != 3) return std::nullopt;
+  Vec3 p;
+  double* fields[] = {&p.x, &p.y, &p.z};
+  for (std::size_t i = 0; i < 3; ++i) {
+    const auto n = to_number(words[i]);
+    if (!n || !std::isfinite(*n)) return std::nullopt;
+    *fields[i] = *n;
+  }
+  return p;
+}
+
 int facing_from_dir(const Vec3& dir) {
   if (std::abs(dir.x) > std::abs(dir.z)) return dir.x > 0 ? 1 : 3;
   return dir.z < 0 ? 2 : 0;

@@ -3,16 +3,11 @@
 #include <system_error>
 #include <utility>
 
+#include "env/env_local.hpp"
+
 namespace engine {
 
 namespace {
-
-std::string join_texts(const ValueList& args) {
-  std::vector<std::string> texts;
-  texts.reserve(args.size());
-  for (const Value& arg : args) texts.push_back(arg.to_text());
-  return join(texts, "\t");
-}
 
 bool is_file(const std::filesystem::path& path) {
   std::error_code ec;
@@ -20,6 +15,13 @@ bool is_file(const std::filesystem::path& path) {
 }
 
 }  // namespace
+
+std::string args_text(const ValueList& args) {
+  std::vector<std::string> texts;
+  texts.reserve(args.size());
+  for (const Value& arg : args) texts.push_back(arg.to_text());
+  return join(texts, "\t");
+}
 
 // EngineTable
 
@@ -82,11 +84,11 @@ void ScriptEnv::print(const ValueList& args) {
     held(args);
     return;
   }
-  console_.write(join_texts(args));
+  console_.write(args_text(args));
 }
 
 void ScriptEnv::debug(const ValueList& args) {
-  log_.write(LogLevel::none, join_texts(args));
+  log_.write(LogLevel::none, args_text(args));
 }
 
 namespace {

@@ -1,17 +1,11 @@
 #include <utility>
 
 #include "engine/env.hpp"
+#include "env/env_local.hpp"
 
 namespace engine::startup {
 
 namespace {
-
-std::string join_texts(const ValueList& args) {
-  std::vector<std::string> texts;
-  texts.reserve(args.size());
-  for (const Value& arg : args) texts.push_back(arg.to_text());
-  return join(texts, "\t");
-}
 
 Value first_arg(const ValueList& args) {
   return args.empty() ? Value() : args.front();
@@ -27,11 +21,11 @@ void install_output(ScriptEnv& env) {
   // Both write directly rather than through env.print/env.debug: print looks up the global
   // "print", which is this very function.
   env.engine().set_fn("debug", [&env](const ValueList& args) {
-    env.log().write(LogLevel::none, join_texts(args));
+    env.log().write(LogLevel::none, args_text(args));
     return Value();
   });
   env.globals().define_value<Function>("print", [&env](const ValueList& args) {
-    env.console().write(join_texts(args));
+    env.console().write(args_text(args));
     return Value();
   });
 }

@@ -103,6 +103,40 @@ void spread(const Grid& grid, std::vector<std::uint8_t>& level,
   for (auto& bucket : buckets) bucket.clear();
 }
 
+// Calls visit(block_pos, part) for every loaded block the span reaches, in block order, with
+// part the span cut to that block, so that each block is looked up once.
+template <class Visit>
+void for_each_loaded_block_part(const Map& map, const Span& span, Visit&& visit) {
+  const NodePos block_lo = block_pos_of(span.lo);
+  const NodePos block_hi = block_pos_of(span.hi);
+  for (int bz = block_lo.z; bz <= block_hi.z; ++bz)
+    for (int by = block_lo.y; by <= block_hi.y; ++by)
+      for (int bx = block_lo.x; bx <= block_hi.x; ++bx) {
+        const NodePos bp{bx, by, bz};
+        if (!map.is_block_loaded(bp)) continue;
+        const NodePos min = block_min_of(bp);
+        const NodePos max = min + NodePos{block_size - 1, block_size - 1, block_size - 1};
+        const Span part{{std::max(span.lo.x, min.x), std::max(span.lo.y, min.y),
+                         std::max(span.lo.z, min.z)},
+                        {std::min(span.hi.x, max.x), std::min(span.hi.y, max.y),
+                         std::min(span.hi.z, max.z)}};
+        visit(bp, part);
+      }
+}
+
+// Calls cell(grid index, index inside the block) for every cell of a part inside one block,
+// row by row along x.
+template <class Cell>
+void for_each_cell(const Grid& grid, const Span& part, Cell&& cell) {
+  for (int z = part.lo.z; z <= part.hi.z; ++z)
+    for (int y = part.lo.y; y <= part.hi.y; ++y) {
+      std::size_t i = grid.index(part.lo.x, y, z);
+      for (int x = part.lo.x; x <= part.hi.x; ++x, ++i) {
+        cell(i, static_cast<std::size_t>(Block::index_of({x, y, z})));
+      }
+    }
+}
+
 void seed(std::vector<std::uint8_t>& level, std::array<std::vector<std::uint32_t>, 16>& buckets,
           std::size_t i, int value) {
   if (value <= level[i]) return;
@@ -286,32 +320,15 @@ void LightModel::recompute(const Box& box) const {
     }
     return by_id[id];
   };
-  const NodePos block_lo = block_pos_of(box.lo);
-  const NodePos block_hi = block_pos_of(box.hi);
-  for (int bz = block_lo.z; bz <= block_hi.z; ++bz)
-    for (int by = block_lo.y; by <= block_hi.y; ++by)
-      for (int bx = block_lo.x; bx <= block_hi.x; ++bx) {
-        const NodePos bp{bx, by, bz};
-        if (!map_.is_block_loaded(bp)) continue;
-        const Block* block = map_.find_block(bp);
-        const NodePos min = block_min_of(bp);
-        const int x0 = std::max(box.lo.x, min.x);
-        const int x1 = std::min(box.hi.x, min.x + block_size - 1);
-        const int y0 = std::max(box.lo.y, min.y);
-        const int y1 = std::min(box.hi.y, min.y + block_size - 1);
-        const int z0 = std::max(box.lo.z, min.z);
-        const int z1 = std::min(box.hi.z, min.z + block_size - 1);
-        for (int z = z0; z <= z1; ++z)
-          for (int y = y0; y <= y1; ++y) {
-            std::size_t i = grid.index(x0, y, z);
-            for (int x = x0; x <= x1; ++x, ++i) {
-              const ContentLight& cl = content_light(
-                  block->content[static_cast<std::size_t>(Block::index_of({x, y, z}))]);
-              grid.flags[i] = cl.flags | cell_loaded;
-              grid.source[i] = cl.source;
-            }
-          }
-      }
+  const Span whole{box.lo, box.hi};
+  for_each_loaded_block_part(map_, whole, [&](const NodePos& bp, const Span& part) {
+    const Block* block = map_.find_block(bp);
+    for_each_cell(grid, part, [&](std::size_t i, std::size_t in_block) {
+      const ContentLight& cl = content_light(block->content[in_block]);
+      grid.flags[i] = cl.flags | cell_loaded;
+      grid.source[i] = cl.source;
+    });
+  });
 
   // The stored light of cells outside the box, read block by block: neighbouring cells
   // mostly share a block.
@@ -390,29 +407,13 @@ void LightModel::recompute(const Box& box) const {
   spread(grid, grid.night, buckets);
 
   // Store what was found in the loaded blocks.
-  for (int bz = block_lo.z; bz <= block_hi.z; ++bz)
-    for (int by = block_lo.y; by <= block_hi.y; ++by)
-      for (int bx = block_lo.x; bx <= block_hi.x; ++bx) {
-        const NodePos bp{bx, by, bz};
-        if (!map_.is_block_loaded(bp)) continue;
-        auto& slot = light_[pos_key(bp)];
-        if (!slot) slot = std::make_unique<BlockLight>();
-        const NodePos min = block_min_of(bp);
-        const int x0 = std::max(box.lo.x, min.x);
-        const int x1 = std::min(box.hi.x, min.x + block_size - 1);
-        const int y0 = std::max(box.lo.y, min.y);
-        const int y1 = std::min(box.hi.y, min.y + block_size - 1);
-        const int z0 = std::max(box.lo.z, min.z);
-        const int z1 = std::min(box.hi.z, min.z + block_size - 1);
-        for (int z = z0; z <= z1; ++z)
-          for (int y = y0; y <= y1; ++y) {
-            std::size_t i = grid.index(x0, y, z);
-            for (int x = x0; x <= x1; ++x, ++i) {
-              slot->levels[static_cast<std::size_t>(Block::index_of({x, y, z}))] =
-                  static_cast<std::uint8_t>(grid.day[i] | (grid.night[i] << 4));
-            }
-          }
-      }
+  for_each_loaded_block_part(map_, whole, [&](const NodePos& bp, const Span& part) {
+    auto& slot = light_[pos_key(bp)];
+    if (!slot) slot = std::make_unique<BlockLight>();
+    for_each_cell(grid, part, [&](std::size_t i, std::size_t in_block) {
+      slot->levels[in_block] = static_cast<std::uint8_t>(grid.day[i] | (grid.night[i] << 4));
+    });
+  });
 }
 
 std::optional<LightLevels> LightModel::levels_at(const NodePos& pos) const {

@@ -51,6 +51,14 @@ bool Server::open_node_form(Player& player, const NodePos& pos) {
   return true;
 }
 
+bool Server::show_node_form(Player& player, const NodePos& pos, const std::string& formname,
+                            const std::string& form) {
+  if (!player.is_valid()) return false;
+  player.open_form_ = ShownForm{formname, form, pos};
+  player.shown_forms_.push_back(*player.open_form_);
+  return true;
+}
+
 bool Server::form_open_for_node(const Player& player, const NodePos& pos) const {
   const auto& open = player.open_form();
   return player.is_valid() && open && open->node == pos &&

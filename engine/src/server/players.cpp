@@ -15,19 +15,6 @@ namespace {
 constexpr int spawn_search_top = 64;
 constexpr int spawn_search_bottom = -64;
 
-std::optional<Vec3> parse_spawn_point(const std::string& text) {
-  auto parts = split(text, ',');
-  if (parts.size() != 3) return std::nullopt;
-  Vec3 p;
-  double* fields[] = {&p.x, &p.y, &p.z};
-  for (std::size_t i = 0; i < 3; ++i) {
-    auto n = to_number(parts[i]);
-    if (!n || !std::isfinite(*n)) return std::nullopt;
-    *fields[i] = *n;
-  }
-  return p;
-}
-
 // How far around a joining player, in nodes, the map is loaded.
 constexpr int join_load_radius = 16;
 
@@ -45,7 +32,7 @@ void Server::load_around_players() {
 
 Vec3 Server::spawn_position() const {
   if (auto text = settings().get("spawn_point")) {
-    if (auto p = parse_spawn_point(*text)) return *p;
+    if (auto p = parse_coords(*text)) return *p;
   }
   for (int y = spawn_search_top; y >= spawn_search_bottom; --y) {
     const Node node = map_->get_node(NodePos{0, y, 0});

@@ -164,7 +164,8 @@ Status WorldStorage::load_blocks(Map& map, ObjectStore* objects) {
     Result<BlockRecord> record = decode_block_record(bytes, map.registry());
     if (!record) {
       damaged_blocks_.insert(key);
-      map.mark_block_unreadable(bp);
+      // A block made before the world was read stays in play, but is never saved over this.
+      if (map.find_block(bp) == nullptr) map.mark_block_unreadable(bp);
       log_.error("The stored block at " + block_text(key) + " is damaged (" + record.error() +
                  "); it is left as it is in " + std::string(world_db_file) +
                  " and reads as not loaded.");

@@ -6,11 +6,13 @@
 // (sound builders, form prefixes) and later (form prefixes in forms built at run time), so
 // every mod that does depends on "default". Operations are std::function members, looked
 // up at every call, so a later mod may replace one. Nothing in the table changes after the
-// mod has loaded.
+// mod has loaded, except leaf decay's state.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
+#include <unordered_map>
 
 #include "engine/env.hpp"
 #include "engine/registry.hpp"
@@ -54,6 +56,17 @@ struct DefaultTable {
   // After-dug hook of cactus and papyrus: with a digger, digs the node above when it has
   // the dug node's name, with the engine's full dig, so a whole column comes down.
   engine::AfterDugHook dig_up{};
+
+  // World upkeep (functions_upkeep.hpp). Each turns the lava node at pos to obsidian or
+  // stone and plays the cooling sound there.
+  std::function<void(const engine::NodePos& pos)> cool_lava_source{};
+  std::function<void(const engine::NodePos& pos)> cool_lava_flowing{};
+  // Leaf decay's state, in memory only, changed while the game runs: the trunk found for a
+  // leaf, by pos_key of the leaf's position; whether that cache is read and written; and the
+  // trunk searches still allowed in the current server step.
+  std::unordered_map<std::int64_t, engine::NodePos> leafdecay_trunk_cache{};
+  bool leafdecay_enable_cache = true;
+  long long leafdecay_trunk_find_allow_accumulator = 0;
 };
 
 // The table, or nullptr before the base mod has started loading.

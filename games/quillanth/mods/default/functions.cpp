@@ -6,6 +6,7 @@
 
 #include "default/default_table.hpp"
 #include "default/engine_actions.hpp"
+#include "default/functions_upkeep.hpp"
 #include "engine/map.hpp"
 #include "engine/server.hpp"
 
@@ -129,6 +130,7 @@ void load_functions(engine::ScriptEnv& env, const engine::ModInfo& /*mod*/) {
   load_sound_builders(table);
   // The world upkeep rules join the node hooks here.
   load_node_hooks(env, table);
+  load_upkeep(env, table);
 }
 
 }  // namespace quillanth::default_

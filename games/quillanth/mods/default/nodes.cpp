@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "default/engine_actions.hpp"
+#include "default/nodes_containers.hpp"
 #include "default/nodes_local.hpp"
 #include "engine/server.hpp"
 
@@ -126,6 +127,7 @@ void load_nodes(engine::ScriptEnv& env, const engine::ModInfo& /*mod*/) {
   register_built(env);
   register_novelty(env);
   // The containers of the built family (chests, bookshelf, sign) follow the catalogue.
+  register_containers(env);
 }
 
 }  // namespace quillanth::default_

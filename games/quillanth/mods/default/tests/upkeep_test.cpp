@@ -1,0 +1,365 @@
+// The world upkeep rules: lava cooling, cactus and papyrus growth, leaf decay with its trunk
+// cache and per-step budget, and dirt turning to grass and back. Rules run either through the
+// server's steps or, where a chance would hide the case, as one call of the registered action.
+#include <string>
+#include <vector>
+
+#include "default/functions_upkeep.hpp"
+#include "default_game.hpp"
+#include "engine/object.hpp"
+#include "engine/sound.hpp"
+
+namespace default_tests {
+namespace {
+
+using engine::Node;
+using engine::NodePos;
+
+constexpr NodePos up{0, 1, 0};
+
+class Upkeep : public DefaultGame {
+ protected:
+  // One whole block (96..111 on every axis), cleared to air; nothing above it is loaded.
+  static constexpr NodePos block_low{96, 96, 96};
+  static constexpr NodePos block_high{111, 111, 111};
+  static constexpr NodePos c{104, 104, 104};
+
+  Upkeep() {
+    map().load_area(block_low, block_high);
+    for (int x = block_low.x; x <= block_high.x; ++x) {
+      for (int y = block_low.y; y <= block_high.y; ++y) {
+        for (int z = block_low.z; z <= block_high.z; ++z) map().set_node({x, y, z}, {});
+      }
+    }
+  }
+
+  void set(const NodePos& pos, const std::string& name, std::uint8_t param2 = 0) {
+    map().set_node(pos, {.name = name, .param2 = param2});
+  }
+  [[nodiscard]] std::string name_at(const NodePos& pos) { return map().get_node(pos).name; }
+
+  // One run of the rule on the node at pos, as the scheduler makes it once the chance hit.
+  void run_rule(const std::string& label, const NodePos& pos) {
+    for (const engine::NodeActionDef& def : registry().node_actions()) {
+      if (def.label != label) continue;
+      def.action(pos, map().get_node(pos), 0, 0);
+      return;
+    }
+    ADD_FAILURE() << "no rule " << label;
+  }
+
+  void set_budget(long long searches) { table().leafdecay_trunk_find_allow_accumulator = searches; }
+
+  // The dropped items in the world, as item strings.
+  [[nodiscard]] std::vector<std::string> dropped() {
+    std::vector<std::string> items;
+    for (const engine::ObjectHandle& object : server().objects().all_objects()) {
+      if (const auto* item = dynamic_cast<const engine::DroppedItem*>(object.logic())) {
+        items.push_back(item->stack().to_string());
+      }
+    }
+    return items;
+  }
+
+  [[nodiscard]] const NodePos* cached_trunk(const NodePos& leaf) {
+    const auto& cache = table().leafdecay_trunk_cache;
+    const auto it = cache.find(engine::pos_key(leaf));
+    return it == cache.end() ? nullptr : &it->second;
+  }
+};
+
+TEST_F(Upkeep, RulesAreRegisteredWithTheirNodesNeighboursIntervalsAndChances) {
+  struct Row {
+    std::string label;
+    std::vector<std::string> nodes;
+    std::vector<std::string> neighbours;
+    double interval;
+    int chance;
+  };
+  const std::vector<Row> expected{
+      {"default:cool_lava_flowing", {"default:lava_flowing"}, {"group:water"}, 1, 1},
+      {"default:cool_lava_source", {"default:lava_source"}, {"group:water"}, 1, 1},
+      {"default:grow_cactus", {"default:cactus"}, {"group:sand"}, 50, 20},
+      {"default:grow_papyrus",
+       {"default:papyrus"},
+       {"default:dirt", "default:dirt_with_grass"},
+       50,
+       20},
+      {"default:leafdecay", {"group:leafdecay"}, {"air", "group:liquid"}, 2, 5},
+      {"default:dirt_to_grass", {"default:dirt"}, {}, 2, 200},
+      {"default:grass_to_dirt", {"default:dirt_with_grass"}, {}, 2, 20},
+  };
+  std::vector<const engine::NodeActionDef*> ours;
+  for (const engine::NodeActionDef& def : registry().node_actions()) {
+    if (engine::starts_with(def.label, "default:")) ours.push_back(&def);
+  }
+  ASSERT_EQ(ours.size(), expected.size());
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    EXPECT_EQ(ours[i]->label, expected[i].label);
+    EXPECT_EQ(ours[i]->nodes, expected[i].nodes) << expected[i].label;
+    EXPECT_EQ(ours[i]->neighbours, expected[i].neighbours) << expected[i].label;
+    EXPECT_EQ(ours[i]->interval, expected[i].interval) << expected[i].label;
+    EXPECT_EQ(ours[i]->chance, expected[i].chance) << expected[i].label;
+  }
+}
+
+TEST_F(Upkeep, LavaTouchingWaterCoolsAtTheNextRunWithTheSound) {
+  const NodePos source = c;
+  const NodePos flowing = c + NodePos{4, 0, 0};
+  const NodePos dry = c + NodePos{-4, 0, 0};
+  set(source, "default:lava_source");
+  set(source + up, "default:water_source");
+  set(flowing, "default:lava_flowing");
+  set(flowing + NodePos{0, 0, 1}, "default:water_flowing");
+  set(dry, "default:lava_source");
+  game_.step(1.0);
+
+  EXPECT_EQ(name_at(source), "default:obsidian");
+  EXPECT_EQ(name_at(flowing), "default:stone");
+  EXPECT_EQ(name_at(dry), "default:lava_source");
+  std::vector<engine::Vec3> cooled_at;
+  for (const engine::SoundEvent& event : server().sounds().events()) {
+    if (event.name != "default_cool_lava") continue;
+    EXPECT_EQ(event.params.gain, 0.25);
+    cooled_at.push_back(event.at.value_or(engine::Vec3{}));
+  }
+  // The flowing rule is registered first, and both run in the same step.
+  EXPECT_EQ(cooled_at,
+            (std::vector<engine::Vec3>{engine::Vec3::of(flowing), engine::Vec3::of(source)}));
+}
+
+TEST_F(Upkeep, CactusOnSandGrowsToFourAndNoFurther) {
+  struct Case {
+    const char* ground;
+    int height;  // the column standing on the ground
+    const char* cover;
+    int after;
+  };
+  const Case cases[] = {
+      {"default:sand", 3, "air", 4}, {"default:desert_sand", 1, "air", 2},
+      {"default:sand", 4, "air", 4}, {"default:sand", 2, "default:stone", 2},
+      {"default:dirt", 1, "air", 1},
+  };
+  for (const Case& k : cases) {
+    for (int y = 0; y < 8; ++y) set(c + NodePos{0, y, 0}, "air");
+    set(c - up, k.ground);
+    for (int y = 0; y < k.height; ++y) set(c + NodePos{0, y, 0}, "default:cactus");
+    set(c + NodePos{0, k.height, 0}, k.cover);
+    run_rule("default:grow_cactus", c);
+    // Only the lowest node acts: the others do not stand on sand.
+    run_rule("default:grow_cactus", c + up);
+    int height = 0;
+    while (name_at(c + NodePos{0, height, 0}) == "default:cactus") ++height;
+    EXPECT_EQ(height, k.after) << k.ground << " " << k.height << " " << k.cover;
+  }
+}
+
+TEST_F(Upkeep, PapyrusGrowsWithWaterWithinThreeOfItsSoil) {
+  struct Case {
+    const char* soil;
+    NodePos water;  // from the soil
+    bool grows;
+  };
+  const Case cases[] = {
+      {"default:dirt_with_grass", {3, 0, 0}, true},   {"default:dirt", {0, -3, 0}, true},
+      {"default:dirt_with_grass", {-3, 3, -3}, true}, {"default:dirt_with_grass", {4, 0, 0}, false},
+      {"default:dirt_with_grass", {0, 0, -4}, false}, {"default:sand", {1, 0, 0}, false},
+  };
+  const NodePos soil = c - up;
+  for (const Case& k : cases) {
+    for (int y = 0; y < 3; ++y) set(c + NodePos{0, y, 0}, "air");
+    set(soil, k.soil);
+    set(c, "default:papyrus");
+    set(soil + k.water, "default:water_source");
+    run_rule("default:grow_papyrus", c);
+    EXPECT_EQ(name_at(c + up) == "default:papyrus", k.grows)
+        << k.soil << " water at " << engine::pos_text(k.water);
+    set(soil + k.water, "air");
+  }
+}
+
+TEST_F(Upkeep, LeavesAPlayerPlacedNeverDecay) {
+  set_budget(100);
+  set(c, "default:leaves", 1);
+  set(c + NodePos{2, 0, 0}, "default:apple", 1);
+  run_rule("default:leafdecay", c);
+  run_rule("default:leafdecay", c + NodePos{2, 0, 0});
+  EXPECT_EQ(name_at(c), "default:leaves");
+  EXPECT_EQ(name_at(c + NodePos{2, 0, 0}), "default:apple");
+  EXPECT_EQ(table().leafdecay_trunk_find_allow_accumulator, 100);  // no search was needed
+}
+
+TEST_F(Upkeep, DecayingLeavesNeverDropThemselvesButAnAppleDoes) {
+  set_budget(1000);
+  for (int i = 0; i < 40; ++i) {
+    set(c, "default:leaves");
+    run_rule("default:leafdecay", c);
+    ASSERT_EQ(name_at(c), "air");
+  }
+  for (const std::string& item : dropped()) EXPECT_EQ(item, "default:sapling");
+
+  const std::size_t before = dropped().size();
+  set(c, "default:apple");
+  run_rule("default:leafdecay", c);
+  EXPECT_EQ(name_at(c), "air");
+  const std::vector<std::string> after = dropped();
+  ASSERT_EQ(after.size(), before + 1);
+  EXPECT_EQ(after.back(), "default:apple");
+}
+
+TEST_F(Upkeep, AStaleCachedTrunkGivesWayToANewSearch) {
+  set_budget(100);
+  const NodePos first = c + NodePos{2, 0, 0};
+  const NodePos second = c + NodePos{0, -3, 1};
+  set(c, "default:leaves");
+  set(first, "default:tree");
+  run_rule("default:leafdecay", c);
+  ASSERT_NE(cached_trunk(c), nullptr);
+  EXPECT_EQ(*cached_trunk(c), first);
+
+  // The first trunk is chopped; another one in reach holds the leaf and is cached.
+  set(first, "air");
+  set(second, "default:jungletree");
+  run_rule("default:leafdecay", c);
+  EXPECT_EQ(name_at(c), "default:leaves");
+  ASSERT_NE(cached_trunk(c), nullptr);
+  EXPECT_EQ(*cached_trunk(c), second);
+
+  // A valid cached trunk answers without a search.
+  set_budget(0);
+  run_rule("default:leafdecay", c);
+  EXPECT_EQ(name_at(c), "default:leaves");
+
+  set_budget(100);
+  set(second, "default:wood");  // no trunk any more
+  run_rule("default:leafdecay", c);
+  EXPECT_EQ(name_at(c), "air");
+  EXPECT_EQ(cached_trunk(c), nullptr);
+}
+
+TEST_F(Upkeep, AnUnloadedNodeHoldsTheLeafLikeATrunk) {
+  set_budget(100);
+  // The top of the loaded block: the cells above read as "ignore".
+  const NodePos leaf{104, 111, 104};
+  set(leaf, "default:leaves");
+  run_rule("default:leafdecay", leaf);
+  EXPECT_EQ(name_at(leaf), "default:leaves");
+  ASSERT_NE(cached_trunk(leaf), nullptr);
+  EXPECT_EQ(name_at(*cached_trunk(leaf)), "ignore");
+
+  // Now the cached "trunk" is the unloaded node, and it holds the leaf without a search.
+  set_budget(0);
+  run_rule("default:leafdecay", leaf);
+  EXPECT_EQ(name_at(leaf), "default:leaves");
+}
+
+TEST_F(Upkeep, EachStepSetsTheSearchBudgetFromItsLength) {
+  game_.step(0.01);
+  EXPECT_EQ(table().leafdecay_trunk_find_allow_accumulator, 50);
+  // Shorter than 1/5000 s: no search at all, and nothing left over from the step before.
+  game_.step(1.0 / 10000);
+  EXPECT_EQ(table().leafdecay_trunk_find_allow_accumulator, 0);
+
+  const NodePos held = c + NodePos{0, 0, 6};
+  set(held, "default:leaves");
+  table().leafdecay_trunk_cache[engine::pos_key(held)] = held + NodePos{1, 0, 0};
+  set(held + NodePos{1, 0, 0}, "default:tree");
+  set(c, "default:leaves");
+  run_rule("default:leafdecay", c);
+  run_rule("default:leafdecay", held);
+  EXPECT_EQ(name_at(c), "default:leaves");  // tried again later
+  EXPECT_EQ(name_at(held), "default:leaves");
+
+  game_.step(0.001);
+  EXPECT_EQ(table().leafdecay_trunk_find_allow_accumulator, 5);
+  run_rule("default:leafdecay", c);
+  EXPECT_EQ(name_at(c), "air");
+  EXPECT_EQ(table().leafdecay_trunk_find_allow_accumulator, 4);
+}
+
+TEST_F(Upkeep, TheTrunkCacheIsEmptiedPastItsLimitAndCanBeSwitchedOff) {
+  set_budget(100);
+  auto& cache = table().leafdecay_trunk_cache;
+  // Entries for leaves far away, each with its own key.
+  const int limit = static_cast<int>(quillanth::default_::trunk_cache_limit);
+  for (int i = 0; i < limit; ++i) {
+    cache[engine::pos_key({i % 1000, -900000, i / 1000})] = NodePos{};
+  }
+  ASSERT_EQ(cache.size(), quillanth::default_::trunk_cache_limit);
+  set(c, "default:leaves");
+  set(c + NodePos{1, 1, 1}, "default:tree");
+  run_rule("default:leafdecay", c);
+  EXPECT_TRUE(cache.empty());
+  EXPECT_EQ(name_at(c), "default:leaves");
+  run_rule("default:leafdecay", c);  // a miss costs one search, and the trunk is cached again
+  EXPECT_EQ(cache.size(), 1u);
+  EXPECT_EQ(table().leafdecay_trunk_find_allow_accumulator, 98);
+
+  cache.clear();
+  table().leafdecay_enable_cache = false;
+  run_rule("default:leafdecay", c);
+  EXPECT_TRUE(cache.empty());
+  EXPECT_EQ(name_at(c), "default:leaves");
+}
+
+TEST_F(Upkeep, DirtTurnsToGrassOrSnowyDirtInLightThirteen) {
+  struct Case {
+    const char* label;
+    double time_of_day;
+    const char* above;
+    NodePos torch;  // from the node above the dirt; {0, 0, 0}: no torch
+    int light;      // at the node above
+    const char* after;
+  };
+  const Case cases[] = {
+      {"snow in daylight", 0.5, "default:snow", {}, 14, "default:dirt_with_snow"},
+      {"glass in daylight", 0.5, "default:glass", {}, 15, "default:dirt_with_grass"},
+      {"a torch at night", 0.0, "default:torch", {}, 13, "default:dirt_with_grass"},
+      {"next to a torch at night", 0.0, "air", {1, 0, 0}, 12, "default:dirt"},
+      {"stone in daylight", 0.5, "default:stone", {}, 0, "default:dirt"},
+      {"water in daylight", 0.5, "default:water_source", {}, -1, "default:dirt"},
+  };
+  const NodePos above = c + up;
+  for (const Case& k : cases) {
+    server().set_time_of_day(k.time_of_day);
+    set(c, "default:dirt");
+    set(above, k.above);
+    if (k.torch != NodePos{}) set(above + k.torch, "default:torch");
+    if (k.light >= 0) {
+      EXPECT_EQ(server().light_at(above), k.light) << k.label;
+    }
+    run_rule("default:dirt_to_grass", c);
+    EXPECT_EQ(name_at(c), k.after) << k.label;
+    if (k.torch != NodePos{}) set(above + k.torch, "air");
+  }
+}
+
+TEST_F(Upkeep, GrassTurnsToDirtOnlyUnderAShadeOrALiquid) {
+  struct Case {
+    const char* above;
+    const char* after;
+  };
+  const Case cases[] = {
+      {"default:water_source", "default:dirt"},
+      {"default:stone", "default:dirt"},
+      {"default:glass", "default:dirt_with_grass"},
+      {"air", "default:dirt_with_grass"},  // at midnight: darkness alone keeps it
+      {"test:unregistered", "default:dirt_with_grass"},
+  };
+  server().set_time_of_day(0.0);
+  for (const Case& k : cases) {
+    set(c, "default:dirt_with_grass");
+    set(c + up, k.above);
+    run_rule("default:grass_to_dirt", c);
+    EXPECT_EQ(name_at(c), k.after) << k.above;
+  }
+  // Under an unloaded node.
+  const NodePos top{104, 111, 104};
+  set(top, "default:dirt_with_grass");
+  ASSERT_EQ(name_at(top + up), "ignore");
+  run_rule("default:grass_to_dirt", top);
+  EXPECT_EQ(name_at(top), "default:dirt_with_grass");
+}
+
+}  // namespace
+}  // namespace default_tests

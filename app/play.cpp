@@ -63,7 +63,11 @@ void save_world(PlaySession& session) {
 
 PlaySession::PlaySession(engine::App& app, engine::ScriptEnv& game, std::ostream& out,
                          PlayOptions options)
-    : app_(app), game_(game), out_(out), options_(std::move(options)) {}
+    : app_(app),
+      game_(game),
+      out_(out),
+      options_(std::move(options)),
+      acting_name_(options_.player_name) {}
 
 void PlaySession::say(std::string_view line) {
   out_ << line << '\n' << std::flush;
@@ -89,40 +93,62 @@ void PlaySession::handle_line(std::string_view line) {
 
 engine::Player* PlaySession::player() const {
   engine::Server* game_server = server();
-  return game_server == nullptr ? nullptr : game_server->player_by_name(options_.player_name);
+  return game_server == nullptr ? nullptr : game_server->player_by_name(acting_name_);
 }
 
 bool PlaySession::join_player() {
   engine::Server* game_server = server();
   if (game_server == nullptr) return true;
-  auto joined = game_server->join(options_.player_name);
+  auto joined = game_server->join(acting_name_);
   if (!joined) {
     say("cannot join: " + joined.error());
     return false;
   }
+  joined_.push_back(acting_name_);
   show_player_output();
   return true;
 }
 
-void PlaySession::leave_player() {
-  if (player() == nullptr) return;
+bool PlaySession::act_as(const std::string& name) {
+  engine::Server* game_server = server();
+  if (game_server == nullptr) {
+    say("no game server");
+    return false;
+  }
+  // What the line brought the player acting so far is printed before the switch.
   show_player_output();
-  (void)server()->leave(options_.player_name);
+  if (game_server->player_by_name(name) == nullptr) {
+    auto joined = game_server->join(name);
+    if (!joined) {
+      say("cannot join: " + joined.error());
+      return false;
+    }
+    joined_.push_back(name);
+  }
+  acting_name_ = name;
+  return true;
+}
+
+void PlaySession::leave_player() {
+  engine::Server* game_server = server();
+  if (game_server == nullptr) return;
+  show_player_output();
+  for (const std::string& name : joined_) {
+    if (game_server->player_by_name(name) != nullptr) (void)game_server->leave(name);
+  }
+  joined_.clear();
 }
 
 void PlaySession::show_player_output() {
   const engine::Player* current = player();
   if (current == nullptr) return;
-  if (current != seen_player_) {
-    seen_player_ = current;
-    chat_seen_ = 0;
-    forms_seen_ = 0;
-  }
+  SeenOutput& seen = seen_[acting_name_];
+  if (current != seen.player) seen = SeenOutput{.player = current};
   const auto& chat = current->chat_lines();
-  for (; chat_seen_ < chat.size(); ++chat_seen_) say(chat[chat_seen_]);
+  for (; seen.chat < chat.size(); ++seen.chat) say(chat[seen.chat]);
   const auto& forms = current->shown_forms();
-  for (; forms_seen_ < forms.size(); ++forms_seen_) {
-    const auto& form = forms[forms_seen_];
+  for (; seen.forms < forms.size(); ++seen.forms) {
+    const auto& form = forms[seen.forms];
     std::string where = form.node ? " of the node at " + engine::pos_text(*form.node) : "";
     say("form \"" + form.name + "\"" + where + " shown: " + form.form);
   }
@@ -147,7 +173,7 @@ void PlaySession::chat_command(std::string_view text) {
     say("chat commands are not available yet (/" + std::string(name) + ")");
     return;
   }
-  server()->receive_chat(options_.player_name, "/" + std::string(text));
+  server()->receive_chat(acting_name_, "/" + std::string(text));
 }
 
 void PlaySession::chat_message(std::string_view text) {
@@ -155,7 +181,7 @@ void PlaySession::chat_message(std::string_view text) {
     say("chat is not available yet");
     return;
   }
-  server()->receive_chat(options_.player_name, std::string(text));
+  server()->receive_chat(acting_name_, std::string(text));
 }
 
 int run_play_console(engine::App& app, engine::ScriptEnv& game, std::istream& in, std::ostream& out,

@@ -5,9 +5,12 @@
 // only through the session.
 #pragma once
 
+#include <cstddef>
 #include <iosfwd>
+#include <map>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "engine/env.hpp"
 #include "engine/server.hpp"
@@ -39,13 +42,18 @@ class PlaySession {
 
   // The game's server; nullptr for an environment without one.
   [[nodiscard]] engine::Server* server() const { return game_.server(); }
-  // The session's player while connected; nullptr otherwise.
+  // The name of the player that chat lines, commands and console actions act as.
+  [[nodiscard]] const std::string& acting_name() const { return acting_name_; }
+  // The acting player while connected; nullptr otherwise.
   [[nodiscard]] engine::Player* player() const;
-  // Joins the session's player; false (with the reason said) when refused.
+  // Joins the acting player; false (with the reason said) when refused.
   bool join_player();
-  // Leaves the game when the player is connected.
+  // Acts as the player `name` from now on, joining it when not connected; false (with the
+  // reason said, and the acting player unchanged) when the join is refused.
+  bool act_as(const std::string& name);
+  // Leaves every player the session joined that is still connected, in join order.
   void leave_player();
-  // Prints what the player was sent since the last call: chat lines and shown forms.
+  // Prints what the acting player was sent since it last acted: chat lines and shown forms.
   void show_player_output();
 
  private:
@@ -58,9 +66,16 @@ class PlaySession {
   std::ostream& out_;
   PlayOptions options_;
   bool running_ = true;
-  const engine::Player* seen_player_ = nullptr;
-  std::size_t chat_seen_ = 0;
-  std::size_t forms_seen_ = 0;
+  std::string acting_name_;
+  std::vector<std::string> joined_;  // by this session, in join order
+  // How much of each player's output has been printed. A player that left and joined again
+  // is a new Player object with its own lists, so the counts start again for it.
+  struct SeenOutput {
+    const engine::Player* player = nullptr;
+    std::size_t chat = 0;
+    std::size_t forms = 0;
+  };
+  std::map<std::string, SeenOutput, std::less<>> seen_;
 };
 
 // Runs the console on `in` until ":quit" or the end of input; returns the exit code.

@@ -42,6 +42,21 @@ void action_quit(PlaySession& session, std::string_view /*args*/) {
   session.stop();
 }
 
+// Several players in one run: the session joins each on first use and keeps them all.
+void action_as(PlaySession& session, std::string_view args) {
+  if (!args.empty()) {
+    if (session.act_as(std::string(args))) session.say("acting as " + session.acting_name());
+    return;
+  }
+  engine::Server* server = session.server();
+  if (server == nullptr) return session.say("no game server");
+  std::vector<std::string> names;
+  for (const engine::Player* player : server->connected_players())
+    names.push_back(player->player_name());
+  session.say("acting as " + session.acting_name() + "; connected: " +
+              (names.empty() ? std::string("nobody") : engine::join(names, ", ")));
+}
+
 // The longest single server step :step takes; longer spans are cut into steps of this size.
 constexpr double max_console_step = 0.1;
 
@@ -556,9 +571,8 @@ void action_time(PlaySession& session, std::string_view args) {
 
 std::string describe_sound(const engine::SoundEvent& event) {
   const bool play = event.action == engine::SoundAction::play;
-  std::string text = std::string(play ? "play" : "stop") + " #" +
-                     std::to_string(event.handle.id) + " \"" +
-                     engine::escape_control_chars(event.name) + "\"";
+  std::string text = std::string(play ? "play" : "stop") + " #" + std::to_string(event.handle.id) +
+                     " \"" + engine::escape_control_chars(event.name) + "\"";
   if (!play) return text;
   text += " gain " + engine::num_to_string(event.params.gain);
   if (event.at) text += " at " + engine::pos_text(*event.at);
@@ -581,7 +595,8 @@ void action_sounds(PlaySession& session, std::string_view /*args*/) {
       playing.push_back("#" + std::to_string(event.handle.id));
     }
   }
-  session.say("looped now: " + (playing.empty() ? std::string("none") : engine::join(playing, " ")));
+  session.say("looped now: " +
+              (playing.empty() ? std::string("none") : engine::join(playing, " ")));
 }
 
 constexpr std::array actions{
@@ -669,10 +684,12 @@ constexpr std::array actions{
                .params = "[T]",
                .help = "show or set the time of day (0 midnight, 0.5 noon)",
                .run = action_time},
-    PlayAction{.name = "sounds",
-               .params = "",
-               .help = "list the sounds you heard",
-               .run = action_sounds},
+    PlayAction{
+        .name = "sounds", .params = "", .help = "list the sounds you heard", .run = action_sounds},
+    PlayAction{.name = "as",
+               .params = "[NAME]",
+               .help = "act as the player NAME (joining it); without NAME show who acts",
+               .run = action_as},
     PlayAction{.name = "quit", .params = "", .help = "leave the game", .run = action_quit},
 };
 

@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "app/play_actions.hpp"
+#include "testkit/test_game.hpp"
 
 namespace cli {
 namespace {
@@ -72,6 +73,59 @@ TEST_F(PlayConsole, EveryActionHasAUniqueNameAndAHelpLine) {
     EXPECT_EQ(find_play_action(action.name), &action) << action.name;
   }
   EXPECT_EQ(find_play_action("nope"), nullptr);
+}
+
+// A real game server, for the cases that need players.
+std::string play_on(testkit::TestGame& game, const std::string& input) {
+  std::istringstream in(input);
+  std::ostringstream out;
+  const PlayOptions options{.world = "W", .player_name = "p", .echo_input = false};
+  EXPECT_EQ(run_play_console(game.app(), game.env(), in, out, options), 0);
+  return out.str();
+}
+
+TEST(PlayConsolePlayers, AsSwitchesPlayersAndShowsEachOneItsOwnLinesOnce) {
+  testkit::TestGame game;
+  ASSERT_TRUE(game.ok()) << game.error();
+  EXPECT_EQ(play_on(game,
+                    "hello\n"
+                    ":as q\n"
+                    "hi\n"
+                    ":as bad name\n"
+                    ":as\n"
+                    ":as p\n"
+                    "back\n"
+                    ":as q\n"
+                    ":as q\n"),
+            "playing W as p; :help lists the console actions\n"
+            "<p> hello\n"
+            "acting as q\n"
+            "<q> hi\n"
+            "cannot join: Invalid player name \"bad name\": use 1 to 20 letters, digits, "
+            "\"_\" or \"-\".\n"
+            "acting as q; connected: p, q\n"
+            "acting as p\n"
+            "<q> hi\n"
+            "<p> back\n"
+            "acting as q\n"
+            "<p> back\n"
+            "acting as q\n");
+  EXPECT_TRUE(game.server().connected_players().empty());
+}
+
+TEST(PlayConsolePlayers, LeavingLeavesOnlyThePlayersTheSessionJoined) {
+  testkit::TestGame game;
+  ASSERT_TRUE(game.ok()) << game.error();
+  testkit::PlayerDriver other = game.join("other");
+  EXPECT_EQ(play_on(game, ":as other\n:pos 3 4 5\n:as q\n:as\n:quit\n:as p\n"),
+            "playing W as p; :help lists the console actions\n"
+            "acting as other\n"
+            "position (3,4,5)\n"
+            "acting as q\n"
+            "acting as q; connected: other, p, q\n");
+  EXPECT_TRUE(other.connected());
+  EXPECT_EQ(game.server().connected_players().size(), 1u);
+  EXPECT_EQ(other.player().pos(), (engine::Vec3{3, 4, 5}));
 }
 
 TEST(LogLineFormat, LevelInBracketsExceptForDebugOutput) {

@@ -10,7 +10,7 @@
 
 #include "engine/object.hpp"
 #include "engine/storage.hpp"
-#include "testkit/test_folders.hpp"
+#include "testkit/test_app.hpp"
 
 namespace testkit {
 
@@ -106,8 +106,9 @@ fs::path WorldFolder::db_path() const {
 }
 
 std::unique_ptr<StoredGame> WorldFolder::start(engine::ModCatalogue mods) const {
-  StartedGame started = start_test_game(root_, GameFolders{game_dir_, world_dir_}, options_,
-                                        mods.empty() ? options_.mods : std::move(mods));
+  if (mods.empty()) mods = options_.mods;
+  StartedGame started =
+      start_test_game(root_, GameFolders{game_dir_, world_dir_}, options_, std::move(mods));
   if (started.env == nullptr) {
     ADD_FAILURE() << "the game on " << world_dir_ << " did not start: " << started.error;
     return nullptr;

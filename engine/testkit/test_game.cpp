@@ -4,7 +4,7 @@
 
 #include "engine/actions.hpp"
 #include "engine/settings.hpp"
-#include "testkit/test_folders.hpp"
+#include "testkit/test_app.hpp"
 
 namespace testkit {
 
@@ -14,8 +14,8 @@ TestGame::TestGame(TestGameOptions options) : root_(make_temp_root("quillanth-te
   GameFolders folders = write_game_folders(root_, options);
   game_dir_ = std::move(folders.game_dir);
   world_dir_ = std::move(folders.world_dir);
-  StartedGame started = start_test_game(root_, GameFolders{game_dir_, world_dir_}, options,
-                                        std::move(options.mods));
+  StartedGame started =
+      start_test_game(root_, GameFolders{game_dir_, world_dir_}, options, std::move(options.mods));
   app_ = std::move(started.app);
   env_ = std::move(started.env);
   error_ = std::move(started.error);

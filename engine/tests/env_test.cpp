@@ -6,13 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "testkit/test_folders.hpp"
+#include "testkit/test_app.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
-using testkit::TempDir;
-using testkit::write_file;
 using engine::App;
 using engine::AppConfig;
 using engine::EngineTable;
@@ -26,21 +24,17 @@ using engine::ScriptError;
 using engine::Status;
 using engine::Value;
 using engine::ValueList;
+using testkit::TempDir;
+using testkit::write_file;
 namespace startup = engine::startup;
 
 // Scripts note what ran in their own environment, so nothing outlives the test.
 void record(ScriptEnv& env, const std::string& what) {
-  auto* seen = env.globals().get<std::vector<std::string>>("seen");
-  if (seen == nullptr) {
-    env.globals().define_value<std::vector<std::string>>("seen", {});
-    seen = env.globals().get<std::vector<std::string>>("seen");
-  }
-  seen->push_back(what);
+  testkit::record_line(env, "seen", what);
 }
 
 std::vector<std::string> seen(const ScriptEnv& env) {
-  const auto* list = env.globals().get<std::vector<std::string>>("seen");
-  return list != nullptr ? *list : std::vector<std::string>{};
+  return testkit::recorded_lines(env, "seen");
 }
 
 void record_init(ScriptEnv& env) {

@@ -5,7 +5,7 @@
 namespace engine {
 namespace {
 
-using Parts = std::vector<std::string>;
+using Pieces = std::vector<std::string>;
 
 TEST(FormEscape, EscapesTheFiveSpecialCharactersAndRoundTrips) {
   const struct {
@@ -34,7 +34,7 @@ TEST(ParseForm, ReadsElementsFieldsAndParts) {
   ASSERT_TRUE(form.has_value());
   ASSERT_EQ(form->size(), 3u);
   EXPECT_EQ((*form)[0].name, "size");
-  EXPECT_EQ((*form)[0].fields, (std::vector<Parts>{{"8", "9"}}));
+  EXPECT_EQ((*form)[0].fields, (std::vector<Pieces>{{"8", "9"}}));
   EXPECT_EQ((*form)[1].name, "label");
   EXPECT_EQ((*form)[1].field(1), "Hello");
   EXPECT_EQ((*form)[2].name, "button");
@@ -51,9 +51,9 @@ TEST(ParseForm, EscapedTextReadsBackWhole) {
   ASSERT_TRUE(form.has_value());
   ASSERT_EQ(form->size(), 2u);
   EXPECT_EQ((*form)[0].field(1), nasty);
-  EXPECT_EQ((*form)[0].fields[1], Parts{nasty});
+  EXPECT_EQ((*form)[0].fields[1], Pieces{nasty});
   EXPECT_EQ((*form)[0].raw_fields[1], form_escape(nasty));
-  EXPECT_EQ((*form)[1].fields[1], (Parts{"x,y", "z"}));
+  EXPECT_EQ((*form)[1].fields[1], (Pieces{"x,y", "z"}));
   EXPECT_EQ((*form)[1].field(1), "x,y,z");
 }
 
@@ -63,7 +63,7 @@ TEST(ParseForm, EmptyFormAndEmptyBrackets) {
   const auto form = parse_form("real_coordinates[]");
   ASSERT_EQ(form->size(), 1u);
   EXPECT_EQ((*form)[0].name, "real_coordinates");
-  EXPECT_EQ((*form)[0].raw_fields, Parts{""});
+  EXPECT_EQ((*form)[0].raw_fields, Pieces{""});
 }
 
 TEST(ParseForm, RefusesUnterminatedAndUnescapedBrackets) {

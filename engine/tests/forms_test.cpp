@@ -136,3 +136,18 @@ TEST(NodeForms, ForgedOrFarSubmissionsAreDropped) {
 }
 
 }  // namespace
+
+TEST(NodeForms, SubstitutedTextsAreEscapedSoTheyCannotAddElements) {
+  FormGame f;
+  ASSERT_TRUE(f.game.ok());
+  f.game.server().map().meta(f.sign).set_text("text", "a]button[x;y];b,c\\");
+  auto p = f.game.join();
+  p.player().set_pos({0, 1, 0});
+  ASSERT_TRUE(f.game.server().open_node_form(p.player(), f.sign));
+  ASSERT_TRUE(p.shown_form().has_value());
+  EXPECT_EQ(p.shown_form()->form, "field[text;;a\\]button\\[x\\;y\\]\\;b\\,c\\\\]label[]");
+  const auto elements = engine::parse_form(p.shown_form()->form);
+  ASSERT_TRUE(elements.has_value());
+  ASSERT_EQ(elements->size(), 2U);
+  EXPECT_EQ((*elements)[0].field(2), "a]button[x;y];b,c\\");
+}

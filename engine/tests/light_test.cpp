@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/core.hpp"
@@ -178,6 +179,72 @@ TEST_F(LightTest, FixLightCountsTheLoadedNodesOfTheBox) {
   EXPECT_EQ(server().fix_light({5, 5, 5}, {0, 0, 0}), 6 * 6 * 6);
   EXPECT_EQ(server().fix_light({100, 0, 0}, {110, 5, 5}), 0);
   EXPECT_EQ(at({3, 3, 3}, noon), 15);
+}
+
+// The loading pattern of a joining player: the spawn column first, then the area around the
+// spawn, then the area around a start point further away, then that area again every step.
+// The columns around the start point end far below the top of the spawn column.
+TEST(LightJoin, OpenAirIsSunlitAfterTheLoadsOfAJoiningPlayer) {
+  for (const bool read_between : {false, true}) {
+    SCOPED_TRACE(read_between ? "read after every load" : "read at the end");
+    engine::Registry registry;
+    engine::Log log;
+    engine::Map map(registry, log);
+    register_light_nodes(registry);
+    // Flat terrain: stone up to y = 0, air above.
+    map.set_generator([](const NodePos& block_min, engine::BlockWriter& writer) {
+      const engine::ContentId stone = writer.content_id("test:stone");
+      for (int z = 0; z < engine::block_size; ++z)
+        for (int y = 0; y < engine::block_size && block_min.y + y <= 0; ++y)
+          for (int x = 0; x < engine::block_size; ++x)
+            writer.set_content(block_min + NodePos{x, y, z}, stone);
+    });
+    engine::LightModel model(map);
+    const NodePos spawn{0, 1, 0};
+    const NodePos start{45, 1, -4};
+    const NodePos reach{16, 16, 16};
+    const std::vector<std::pair<NodePos, NodePos>> loads{{{0, -64, 0}, {0, 64, 0}},
+                                                         {spawn - reach, spawn + reach},
+                                                         {start - reach, start + reach},
+                                                         {start - reach, start + reach}};
+    for (const auto& [lo, hi] : loads) {
+      map.load_area(lo, hi);
+      if (read_between) static_cast<void>(model.levels_at(start));
+    }
+    auto at = [&](const NodePos& pos) { return model.light_at(pos, noon); };
+    EXPECT_EQ(at(start), 15);
+    EXPECT_EQ(at(start + NodePos{0, 2, 0}), 15);
+    EXPECT_EQ(at({45, 31, -4}), 15);
+    EXPECT_EQ(at({60, 1, 10}), 15);
+    EXPECT_EQ(at({10, 1, 10}), 15);
+    EXPECT_EQ(at({-10, 1, -10}), 15);
+    EXPECT_EQ(at({0, 60, 0}), 15);
+    EXPECT_EQ(at({45, 0, -4}), 0);
+    EXPECT_EQ(at({45, -10, -4}), 0);
+
+    // A 5 x 5 roof over the start point: below its middle only light from the side.
+    for (int z = -6; z <= -2; ++z)
+      for (int x = 43; x <= 47; ++x) map.set_node({x, 5, z}, engine::Node{"test:stone"});
+    map.load_area(start - reach, start + reach);
+    EXPECT_EQ(at({45, 5, -4}), 0);
+    EXPECT_EQ(at({45, 4, -4}), 12);
+    EXPECT_EQ(at({45, 6, -4}), 15);
+    EXPECT_EQ(at(start), 12);
+    EXPECT_EQ(at({45, 0, -4}), 0);
+
+    // A model built over the loaded map computes everything at once; it must agree.
+    const engine::LightModel fresh(map);  // no map changes follow
+    int mismatches = 0;
+    for (int z = -20; z <= 12; ++z)
+      for (int y = -20; y <= 40; ++y)
+        for (int x = -16; x <= 61; ++x) {
+          const NodePos p{x, y, z};
+          if (model.levels_at(p) != fresh.levels_at(p) && ++mismatches <= 5) {
+            ADD_FAILURE() << "at " << engine::pos_text(p);
+          }
+        }
+    EXPECT_EQ(mismatches, 0);
+  }
 }
 
 const NodePos area_lo{-16, -16, -16};

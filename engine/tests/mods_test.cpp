@@ -7,13 +7,11 @@
 #include <vector>
 
 #include "engine/env.hpp"
-#include "testkit/test_folders.hpp"
+#include "testkit/test_app.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
-using testkit::TempDir;
-using testkit::write_file;
 using engine::App;
 using engine::AppConfig;
 using engine::GameStart;
@@ -21,6 +19,8 @@ using engine::ModCatalogue;
 using engine::ModInfo;
 using engine::ScriptEnv;
 using engine::ScriptError;
+using testkit::TempDir;
+using testkit::write_file;
 
 void add_mod(const fs::path& dir, const std::string& folder, const std::string& conf) {
   write_file(dir / folder / "mod.conf", conf);
@@ -202,17 +202,11 @@ TEST(OrderMods, ErrorsNameTheMods) {
 
 // What each loader saw, kept in the environment it loaded into.
 void note(ScriptEnv& env, const std::string& line) {
-  auto* lines = env.globals().get<std::vector<std::string>>("mod_log");
-  if (lines == nullptr) {
-    env.globals().define_value<std::vector<std::string>>("mod_log", {});
-    lines = env.globals().get<std::vector<std::string>>("mod_log");
-  }
-  lines->push_back(line);
+  testkit::record_line(env, "mod_log", line);
 }
 
 std::vector<std::string> notes(const ScriptEnv& env) {
-  const auto* lines = env.globals().get<std::vector<std::string>>("mod_log");
-  return lines != nullptr ? *lines : std::vector<std::string>{};
+  return testkit::recorded_lines(env, "mod_log");
 }
 
 void record_load(ScriptEnv& env, const ModInfo& mod) {

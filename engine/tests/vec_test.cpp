@@ -45,16 +45,11 @@ TEST(ParseCoords, ReadsThreeFiniteNumbersAndRefusesTheRest) {
     const char* text;
     std::optional<Vec3> pos;
   } cases[] = {
-      {"1,2,3", Vec3{1, 2, 3}},
-      {"-4.5, 0x10 ,1e2", Vec3{-4.5, 16, 100}},
-      {" 0,10,0 ", Vec3{0, 10, 0}},
-      {"1,2", std::nullopt},
-      {"1,2,3,4", std::nullopt},
-      {"1,,3", std::nullopt},
-      {"1,two,3", std::nullopt},
-      {"1,2,1e999", std::nullopt},  // out of range reads as infinity
-      {"(1,2,3)", std::nullopt},
-      {"", std::nullopt},
+      {"1,2,3", Vec3{1, 2, 3}},     {"-4.5, 0x10 ,1e2", Vec3{-4.5, 16, 100}},
+      {" 0,10,0 ", Vec3{0, 10, 0}}, {"1,2", std::nullopt},
+      {"1,2,3,4", std::nullopt},    {"1,,3", std::nullopt},
+      {"1,two,3", std::nullopt},    {"1,2,1e999", std::nullopt},  // out of range reads as infinity
+      {"(1,2,3)", std::nullopt},    {"", std::nullopt},
   };
   for (const auto& c : cases) EXPECT_EQ(parse_coords(c.text), c.pos) << c.text;
 }

@@ -8,6 +8,7 @@
 #   NAME.args      the arguments, one per line; @DATA@ stands for a fresh, empty data folder
 #                  and @SCRIPT@ for the path of NAME.in
 #   NAME.in        optional: the input lines, fed on standard input (and readable as @SCRIPT@)
+#   NAME.conf      optional: settings, copied to @DATA@/quillanth.conf before the run
 #   NAME.expected  the transcript: the command, its standard output, its standard error and
 #                  its exit code, with the temporary paths written back as @DATA@ and @SCRIPT@,
 #                  and the source folder (the shipped content's root) as @ROOT@
@@ -24,6 +25,7 @@ cases=$2
 name=$3
 args_file="$cases/$name.args"
 input_file="$cases/$name.in"
+conf_file="$cases/$name.conf"
 expected_file="$cases/$name.expected"
 
 if [[ ! -f $args_file ]]; then
@@ -42,6 +44,9 @@ if [[ -f $input_file ]]; then
   cp "$input_file" "$script"
 else
   : >"$script"
+fi
+if [[ -f $conf_file ]]; then
+  cp "$conf_file" "$data/quillanth.conf"
 fi
 
 args=()

@@ -1,4 +1,4 @@
-// Core helpers shared by every part of the engine and the system: the contract assertion,
+// Core helpers shared across the engine and the system: the contract assertion,
 // results that carry an error message, number and position texts, string helpers and the
 // seedable random generator. Everything here is free of global state.
 #pragma once

@@ -17,7 +17,7 @@ namespace engine {
 [[nodiscard]] std::string form_unescape(std::string_view text);
 
 // One element of a form: `name[field;field;...]`. Each field is split at unescaped ","
-// into parts; texts are unescaped.
+// into pieces; texts are unescaped.
 struct FormElement {
   std::string name;
   std::vector<std::vector<std::string>> fields;

@@ -376,7 +376,7 @@ class Registry {
   [[nodiscard]] const RecipeStore& recipes() const { return recipes_; }
 
  private:
-  Status check_new_item_name(const std::string& name) const;
+  [[nodiscard]] Status check_new_item_name(const std::string& name) const;
   const ItemDef* add_item(ItemDef def);
   void unregister(const std::string& name);
   void refresh_id_defs() const;

@@ -337,7 +337,7 @@ class Server {
   std::unique_ptr<LightModel> light_;
   std::unique_ptr<NodeActionScheduler> node_actions_;
   std::unique_ptr<SoundLog> sounds_;
-  // Last, so it goes first: entity logic may reach every other part while it is destroyed.
+  // Last, so it goes first: entity logic may reach every other member while it is destroyed.
   std::unique_ptr<ObjectStore> objects_;
 };
 

@@ -27,14 +27,14 @@ class Table {
   // A text key written as a literal; without it get("x") could mean either overload above.
   [[nodiscard]] const Value& get(const char* key) const { return get(std::string(key)); }
   [[nodiscard]] bool has(const Value& key) const;
-  // Setting nil removes the key.
+  // Setting nil removes the key. The key is a text or a number other than NaN.
   void set(const Value& key, Value value);
   // Appends at index length() + 1.
   void push(Value value);
   // The number of entries 1..n that are present without a gap.
   [[nodiscard]] std::size_t length() const;
-  [[nodiscard]] std::size_t size() const { return entries_.size(); }
-  [[nodiscard]] bool empty() const { return entries_.empty(); }
+  [[nodiscard]] std::size_t size() const;
+  [[nodiscard]] bool empty() const;
   // Entries in insertion order.
   [[nodiscard]] const std::vector<std::pair<Value, Value>>& entries() const { return entries_; }
 
@@ -98,6 +98,14 @@ class Value {
   std::shared_ptr<Table> table_;
   std::shared_ptr<const Function> function_;
 };
+
+// Defined once Value is complete: the entries' pairs need it.
+inline std::size_t Table::size() const {
+  return entries_.size();
+}
+inline bool Table::empty() const {
+  return entries_.empty();
+}
 
 // Serializer: a text that deserialize reads back to an equal value (numbers including the
 // infinities, booleans, texts with any bytes, nested tables). Functions are not serializable

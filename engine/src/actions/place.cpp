@@ -1,6 +1,5 @@
 // Placing node items: the default placing, rotating placement and eating.
 #include <algorithm>
-#include <cmath>
 #include <string>
 
 #include "actions/actions_local.hpp"

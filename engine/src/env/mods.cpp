@@ -156,7 +156,9 @@ Result<std::vector<ModInfo>> order_mods(std::vector<ModInfo> mods,
   // Only dependencies among these mods order them; loaded or absent optional ones do not.
   std::map<std::string, std::set<std::string>> waits_on;
   std::map<std::string, std::vector<std::string>> dependents;
-  for (const auto& [name, i] : index) {
+  for (const auto& [mod_name, i] : index) {
+    // A plain reference for the lambda: clang 14 cannot capture a structured binding.
+    const std::string& name = mod_name;
     std::set<std::string>& waits = waits_on[name];
     auto add = [&](const std::string& dep) {
       if (index.count(dep) != 0 && waits.insert(dep).second) dependents[dep].push_back(name);

@@ -116,10 +116,9 @@ void for_each_loaded_block_part(const Map& map, const Span& span, Visit&& visit)
         if (!map.is_block_loaded(bp)) continue;
         const NodePos min = block_min_of(bp);
         const NodePos max = min + NodePos{block_size - 1, block_size - 1, block_size - 1};
-        const Span part{{std::max(span.lo.x, min.x), std::max(span.lo.y, min.y),
-                         std::max(span.lo.z, min.z)},
-                        {std::min(span.hi.x, max.x), std::min(span.hi.y, max.y),
-                         std::min(span.hi.z, max.z)}};
+        const Span part{
+            {std::max(span.lo.x, min.x), std::max(span.lo.y, min.y), std::max(span.lo.z, min.z)},
+            {std::min(span.hi.x, max.x), std::min(span.hi.y, max.y), std::min(span.hi.z, max.z)}};
         visit(bp, part);
       }
 }
@@ -348,20 +347,25 @@ void LightModel::recompute(const Box& box) const {
   };
 
   std::array<std::vector<std::uint32_t>, 16> buckets;
-  // Direct sunlight, column by column from the top of the box.
+  // Direct sunlight, column by column from the top of the box or, where the box reaches
+  // above the highest loaded block of the column, from the top of that block: the box spans
+  // the heights of all its columns, and the unloaded cells above a lower column must not
+  // hold the sun back.
   for (int z = box.lo.z; z <= box.hi.z; ++z)
     for (int x = box.lo.x; x <= box.hi.x; ++x) {
-      const NodePos above{x, box.hi.y + 1, z};
+      const NodePos column = block_pos_of({x, 0, z});
+      const auto column_top = top_block_y(column.x, column.z);
+      if (!column_top) continue;  // nothing loaded in this column
+      const int top = std::min(box.hi.y, *column_top * block_size + block_size - 1);
+      const NodePos above{x, top + 1, z};
       bool sun = false;
       if (map_.is_loaded(above)) {
         const auto packed = stored_at(above);
         sun = packed && day_of(*packed) == sunlight_level;
       } else {
-        const NodePos bp = block_pos_of(above);
-        const auto top = top_block_y(bp.x, bp.z);
-        sun = !top || bp.y > *top;  // above the highest loaded block, not in a gap
+        sun = block_pos_of(above).y > *column_top;  // above the highest loaded block, not in a gap
       }
-      for (int y = box.hi.y; y >= box.lo.y && sun; --y) {
+      for (int y = top; y >= box.lo.y && sun; --y) {
         const std::size_t i = grid.index(x, y, z);
         if ((grid.flags[i] & cell_sun) == 0) break;  // also stops at unloaded cells
         seed(grid.day, buckets, i, sunlight_level);

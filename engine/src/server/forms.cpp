@@ -2,6 +2,7 @@
 // player was shown: the form they have open, the inventory form, or the node form they have
 // open within reach; anything else is dropped with an "info" line.
 #include "engine/env.hpp"
+#include "engine/form.hpp"
 #include "engine/map.hpp"
 #include "engine/server.hpp"
 
@@ -9,7 +10,9 @@ namespace engine {
 
 namespace {
 
-// Replaces every "${key}" by the metadata field's text; an unclosed "${" stays as written.
+// Replaces every "${key}" by the metadata field's text, form-escaped so that a stored text
+// (a sign's, say) shows as written and cannot end the element or add elements of its own; an
+// unclosed "${" stays as written.
 std::string substitute_fields(const std::string& form, const MetaHandle& meta) {
   std::string out;
   std::size_t at = 0;
@@ -19,7 +22,7 @@ std::string substitute_fields(const std::string& form, const MetaHandle& meta) {
     const std::size_t close = form.find('}', open + 2);
     if (close == std::string::npos) break;
     out.append(form, at, open - at);
-    out += meta.text(form.substr(open + 2, close - open - 2));
+    out += form_escape(meta.text(form.substr(open + 2, close - open - 2)));
     at = close + 1;
   }
   out.append(form, at, std::string::npos);

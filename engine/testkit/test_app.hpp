@@ -1,12 +1,14 @@
-// Folders for tests: temporary roots, files written into them, and the game and world
-// folders that a TestGame or a WorldFolder plays, with the App started on them. Only
-// TempDir removes what it made; the other helpers leave that to their caller.
+// Builders for tests that start Apps themselves: temporary roots, files written into them,
+// the game and world folders that a TestGame or a WorldFolder plays with the App started on
+// them, and a record of lines kept in an environment. Only TempDir removes what it made; the
+// other helpers leave that to their caller.
 #pragma once
 
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "engine/env.hpp"
 #include "testkit/test_game.hpp"
@@ -56,5 +58,12 @@ struct StartedGame {
                                           const GameFolders& folders,
                                           const TestGameOptions& options,
                                           engine::ModCatalogue mods);
+
+// Appends a line to the list of texts kept under `list` in the environment's globals (made
+// on first use), so that what a test's scripts saw stays with their own environment.
+void record_line(engine::ScriptEnv& env, const std::string& list, const std::string& line);
+// The lines recorded under `list`; none when nothing was recorded.
+[[nodiscard]] std::vector<std::string> recorded_lines(const engine::ScriptEnv& env,
+                                                      const std::string& list);
 
 }  // namespace testkit

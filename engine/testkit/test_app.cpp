@@ -1,4 +1,4 @@
-#include "testkit/test_folders.hpp"
+#include "testkit/test_app.hpp"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -97,6 +97,20 @@ StartedGame start_test_game(const fs::path& root, const GameFolders& folders,
     game.error = started.error();
   }
   return game;
+}
+
+void record_line(engine::ScriptEnv& env, const std::string& list, const std::string& line) {
+  auto* lines = env.globals().get<std::vector<std::string>>(list);
+  if (lines == nullptr) {
+    env.globals().define_value<std::vector<std::string>>(list, {});
+    lines = env.globals().get<std::vector<std::string>>(list);
+  }
+  lines->push_back(line);
+}
+
+std::vector<std::string> recorded_lines(const engine::ScriptEnv& env, const std::string& list) {
+  const auto* lines = env.globals().get<std::vector<std::string>>(list);
+  return lines != nullptr ? *lines : std::vector<std::string>{};
 }
 
 }  // namespace testkit

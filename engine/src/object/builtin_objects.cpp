@@ -135,7 +135,15 @@ void FallingNode::step(double /*dtime*/) {
   Server& server = server_of(*this);
   Map& map = server.map();
   const Vec3 pos = self.pos().value_or(Vec3{});
-  const NodePos cell = pos.node();
+  NodePos cell = pos.node();
+  // A thin replaceable node (a snow layer) is solid enough to rest on, yet gives way to what
+  // lands on it.
+  const NodePos below = cell - NodePos{0, 1, 0};
+  const Node under = map.get_node(below);
+  if (const NodeDef* under_def = server.registry().find_node(under.name);
+      under.name != "air" && under_def != nullptr && under_def->replaceable) {
+    cell = below;
+  }
   const Node there = map.get_node(cell);
   const NodeDef* def = server.registry().find_node(there.name);
   const bool free = there.name == "air" || (def != nullptr && def->replaceable);

@@ -333,6 +333,17 @@ TEST_F(Behaviour, FallingSandReplacesGrassItLandsOn) {
   EXPECT_EQ(map().get_node(origin + up).name, "air");
 }
 
+TEST_F(Behaviour, FallingSandReplacesASnowLayerItLandsOn) {
+  const NodePos high = origin + NodePos{0, 3, 0};
+  map().set_node(origin + down, {.name = "default:stone"});
+  map().set_node(origin, {.name = "default:snow"});
+  map().set_node(high, {.name = "default:sand"});
+  ASSERT_EQ(engine::check_falling(server(), high), 1);
+  game_.step(0.1, 50);
+  EXPECT_EQ(map().get_node(origin).name, "default:sand");
+  EXPECT_EQ(map().get_node(origin + up).name, "air");
+}
+
 TEST_F(Behaviour, SnowComingToRestOnGrassTurnsItSnowy) {
   const NodePos high = origin + NodePos{0, 3, 0};
   map().set_node(origin + down, {.name = "default:stone"});

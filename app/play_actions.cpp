@@ -166,6 +166,13 @@ void say_list(PlaySession& session, const engine::Inventory& inv, const std::str
   session.say(any ? line : line + " empty");
 }
 
+// "wielded N=stack", "nothing" for an empty hand.
+std::string wielded_text(const engine::Player& player) {
+  const engine::ItemStack stack = player.wielded();
+  return "wielded " + std::to_string(player.wield_index()) + "=" +
+         (stack.empty() ? std::string("nothing") : stack.to_string());
+}
+
 void action_inv(PlaySession& session, std::string_view args) {
   engine::Player* player = need_player(session);
   if (player == nullptr) return;
@@ -176,8 +183,7 @@ void action_inv(PlaySession& session, std::string_view args) {
     return say_list(session, inv, std::string(args));
   }
   for (const auto& list : inv.list_names()) say_list(session, inv, list);
-  session.say("wielded " + std::to_string(player->wield_index()) + "=" +
-              player->wielded().to_string());
+  session.say(wielded_text(*player));
 }
 
 // The craft grid row by row ("-" for an empty cell) and what taking its preview would make.
@@ -422,12 +428,6 @@ void action_rightclick_object(PlaySession& session, std::string_view args) {
 }
 
 // Node actions: what the client sends when the player points at a node.
-
-std::string wielded_text(const engine::Player& player) {
-  const engine::ItemStack stack = player.wielded();
-  return "wielded " + std::to_string(player.wield_index()) + "=" +
-         (stack.empty() ? std::string("nothing") : stack.to_string());
-}
 
 // "top", "bottom", "+x", "-x", "+z", "-z" (also "+y", "-y"): the face as a direction.
 std::optional<engine::NodePos> parse_face(std::string_view word) {

@@ -157,8 +157,9 @@ bool handle_games_fields(engine::ScriptEnv& env, GamesState& state, engine::View
     const std::size_t row =
         highlighted_row(read_setting(env, std::string(row_key)), state.shown.size());
     const engine::GameRecord* shown = record_at(state.shown, row);
-    // A record without a download id has nothing to download.
-    if (shown != nullptr && !shown->mid.is_nil()) {
+    // A record without an id shows no details, so it is not the one on the page; a record
+    // without a download id has nothing to download.
+    if (shown != nullptr && !shown->id.empty() && !shown->mid.is_nil()) {
       const engine::Value mid = shown->mid;
       env.print({engine::Value("download: " + mid.to_text())});
       call_native(env, "download_subgame", {mid});

@@ -120,9 +120,6 @@ std::string build_maps_form(engine::ScriptEnv& env, MapsState& state) {
       size({12, 7}) + status_bar(FormText::fixed("More Maps")) + browser_panel(0, 6.5);
   form += browser_table_list(0.3, 5.5, rows, row);
   form += browser_button(3.8, 5.9, "map_selection", FormText::data(filter));
-  if (read_setting_flag(env, std::string(next_page_key))) {
-    form += browser_button(0.7, 5.9, "btn_nextpage", FormText::fixed("More"));
-  }
   form += browser_panel(7.5, 4.5);
   form += zu_button({.at = {7.65, 0.2},
                      .size = {4.1, 4.1},
@@ -130,6 +127,9 @@ std::string build_maps_form(engine::ScriptEnv& env, MapsState& state) {
                      .name = FormText::fixed("multi_world_bg")});
   form += browser_description(4.4, description);
   if (highlighted != nullptr) form += action_button(*highlighted);
+  if (read_setting_flag(env, std::string(next_page_key))) {
+    form += browser_button(0.7, 5.9, "btn_nextpage", FormText::fixed("More"));
+  }
   return form;
 }
 

@@ -4,14 +4,17 @@
 #
 #   run_case.sh QUILLANTH CASES_DIR NAME
 #
-# A case is three files in CASES_DIR:
+# A case is these files in CASES_DIR:
 #   NAME.args      the arguments, one per line; @DATA@ stands for a fresh, empty data folder
 #                  and @SCRIPT@ for the path of NAME.in
 #   NAME.in        optional: the input lines, fed on standard input (and readable as @SCRIPT@)
+#   NAME.then.in   optional: input for a second run with the same arguments on the same @DATA@
+#                  (@SCRIPT@ then stands for this file), to show what the first run kept
 #   NAME.conf      optional: settings, copied to @DATA@/quillanth.conf before the run
 #   NAME.expected  the transcript: the command, its standard output, its standard error and
 #                  its exit code, with the temporary paths written back as @DATA@ and @SCRIPT@,
-#                  and the source folder (the shipped content's root) as @ROOT@
+#                  and the source folder (the shipped content's root) as @ROOT@; a second run
+#                  follows a separator line, transcribed the same way
 #
 # QUILLANTH_E2E_UPDATE=1 writes the transcript into NAME.expected instead of comparing.
 set -euo pipefail
@@ -25,6 +28,7 @@ cases=$2
 name=$3
 args_file="$cases/$name.args"
 input_file="$cases/$name.in"
+then_file="$cases/$name.then.in"
 conf_file="$cases/$name.conf"
 expected_file="$cases/$name.expected"
 
@@ -39,40 +43,21 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 data="$work/data"
 mkdir "$data" "$work/home" "$work/cwd"
-script="$work/script.in"
-if [[ -f $input_file ]]; then
-  cp "$input_file" "$script"
-else
-  : >"$script"
-fi
 if [[ -f $conf_file ]]; then
   cp "$conf_file" "$data/quillanth.conf"
 fi
 
-args=()
 shown=()
 while IFS= read -r line || [[ -n $line ]]; do
   shown+=("$line")
-  line=${line//@DATA@/"$data"}
-  line=${line//@SCRIPT@/"$script"}
-  args+=("$line")
 done <"$args_file"
 
-# A clean environment, so the user's own data and settings never leak into a run.
-set +e
-(
-  cd "$work/cwd"
-  env -u QUILLANTH_DATA -u QUILLANTH_ROOT -u XDG_DATA_HOME HOME="$work/home" LC_ALL=C \
-    "$binary" "${args[@]}" <"$script" >"$work/stdout" 2>"$work/stderr"
-)
-code=$?
-set -e
-
 # Prints a captured stream with the temporary paths replaced, ending in a newline.
+#   section FILE SCRIPT
 section() {
   local text=""
   IFS= read -r -d '' text <"$1" || true
-  text=${text//"$script"/@SCRIPT@}
+  text=${text//"$2"/@SCRIPT@}
   text=${text//"$data"/@DATA@}
   text=${text//"$work"/@WORK@}
   text=${text//"$root"/@ROOT@}
@@ -82,17 +67,52 @@ section() {
   fi
 }
 
-{
-  printf '$ quillanth'
+# Runs the command once on $data with INPUT (or no input) as @SCRIPT@ and standard input,
+# and appends its part of the transcript.
+#   run_once INPUT SCRIPT
+run_once() {
+  local input=$1 script=$2 arg code
+  if [[ -f $input ]]; then
+    cp "$input" "$script"
+  else
+    : >"$script"
+  fi
+  local args=()
   for arg in "${shown[@]}"; do
-    printf ' %s' "$arg"
+    arg=${arg//@DATA@/"$data"}
+    arg=${arg//@SCRIPT@/"$script"}
+    args+=("$arg")
   done
-  printf '\n--- stdout\n'
-  section "$work/stdout"
-  printf -- '--- stderr\n'
-  section "$work/stderr"
-  printf -- '--- exit %d\n' "$code"
-} >"$work/transcript"
+
+  # A clean environment, so the user's own data and settings never leak into a run.
+  set +e
+  (
+    cd "$work/cwd"
+    env -u QUILLANTH_DATA -u QUILLANTH_ROOT -u XDG_DATA_HOME HOME="$work/home" LC_ALL=C \
+      "$binary" "${args[@]}" <"$script" >"$work/stdout" 2>"$work/stderr"
+  )
+  code=$?
+  set -e
+
+  {
+    printf '$ quillanth'
+    for arg in "${shown[@]}"; do
+      printf ' %s' "$arg"
+    done
+    printf '\n--- stdout\n'
+    section "$work/stdout" "$script"
+    printf -- '--- stderr\n'
+    section "$work/stderr" "$script"
+    printf -- '--- exit %d\n' "$code"
+  } >>"$work/transcript"
+}
+
+: >"$work/transcript"
+run_once "$input_file" "$work/script.in"
+if [[ -f $then_file ]]; then
+  printf '=== second run, same @DATA@, @SCRIPT@ = %s.then.in\n' "$name" >>"$work/transcript"
+  run_once "$then_file" "$work/then.in"
+fi
 
 if [[ ${QUILLANTH_E2E_UPDATE:-} == 1 ]]; then
   cp "$work/transcript" "$expected_file"

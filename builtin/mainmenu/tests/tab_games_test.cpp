@@ -266,6 +266,30 @@ TEST_F(GamesPage, NamesWithCommasAndBracketsAreOneRow) {
   EXPECT_EQ(description(), "Has ] and ; too");
 }
 
+class IdlessGame : public GamesPage {
+ protected:
+  void configure_native(platform::ScriptedNative& native) override {
+    native.add_game(native_game("", "Nameless", "0", 9));
+  }
+};
+
+// A record without an id shows no details, so there is nothing on the page to download.
+TEST_F(IdlessGame, ShowsNoDetailsAndIsNeitherRememberedNorDownloaded) {
+  settings().set("menu_last_game", "before");
+  open();
+  EXPECT_EQ(rows(), std::vector<std::string>{"Nameless [Free]"});
+  EXPECT_EQ(description(), "");
+  EXPECT_FALSE(has_button("btn_download"));
+  EXPECT_EQ(setting("menu_last_game"), "before");
+
+  forget_calls();
+  const std::size_t forms = client().forms_received();
+  submit({{"btn_download", "Download"}});
+  EXPECT_TRUE(native().downloads().empty());
+  EXPECT_TRUE(new_console().empty());
+  EXPECT_EQ(client().forms_received(), forms) << "not handled: no redraw";
+}
+
 class SudokuGame : public GamesPage {
  protected:
   void SetUp() override {

@@ -82,6 +82,19 @@ TEST_F(MapsPage, DrawsTheFixedFrame) {
   EXPECT_EQ(elements("text").front().field(0), "7.7,4.4");
 }
 
+TEST_F(MapsPage, MoreButtonComesAfterTheDetailSide) {
+  pages_ = {{map("A", "0", 1)}, {map("B", "0", 2)}};
+  open();
+  std::vector<std::string> fields;
+  for (const auto& element : client().elements()) {
+    fields.push_back(element.name == "zu_button" ? element.field(3) : element.name);
+  }
+  EXPECT_EQ(fields,
+            (std::vector<std::string>{"size", "status_bar", "dialog", "tableoptions",
+                                      "tablecolumns", "table", "map_selection", "dialog",
+                                      "multi_world_bg", "text", "btn_download", "btn_nextpage"}));
+}
+
 TEST_F(MapsPage, LocalFilterShowsOnlyTheDownloadedMapAndPlaysIt) {
   dir_.write("shots/b.png", "png");
   const std::string shot = (dir_.path() / "shots" / "b.png").string();

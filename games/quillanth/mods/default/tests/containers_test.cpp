@@ -9,6 +9,8 @@
 #include "engine/chat.hpp"
 #include "engine/items.hpp"
 #include "engine/log.hpp"
+#include "engine/object.hpp"
+#include "sound_text.hpp"
 
 namespace default_tests {
 namespace {
@@ -124,6 +126,124 @@ TEST_F(ContainerForms, ConstructionWritesMetadataAndLists) {
     EXPECT_EQ(node_inventory().size(c.list), c.slots) << c.node;
     EXPECT_TRUE(node_inventory().is_empty(c.list)) << c.node;
   }
+}
+
+using ContainerNodes = DefaultGame;
+
+TEST_F(ContainerNodes, FollowTheirPropertyTable) {
+  using engine::Param2Use;
+  const std::string wood_sounds =
+      "footstep=default_wood_footstep 0.5;dug=default_wood_footstep 1;"
+      "place=default_place_node_hard 1;";
+  const std::string plain_sounds =
+      "footstep= 1;dug=default_dug_node 0.25;place=default_place_node_hard 1;";
+  struct Case {
+    const char* name;
+    const char* description;
+    std::vector<std::string> textures;
+    const char* image;  // inventory and wield image
+    engine::Groups groups;
+    std::string sounds;
+    engine::DrawType drawtype;
+    Param2Use param2;
+    bool lit;
+    bool sunlight_through;
+    bool solid;
+    bool old_wall_mounting;
+    bool old_simple_facing;
+  };
+  const Case cases[] = {
+      {"default:chest",
+       "Chest",
+       {"default_chest_top.png", "default_chest_top.png", "default_chest_side.png",
+        "default_chest_side.png", "default_chest_side.png", "default_chest_front.png"},
+       "",
+       {{"choppy", 2}, {"oddly_breakable_by_hand", 2}},
+       wood_sounds,
+       engine::DrawType::cube,
+       Param2Use::facing,
+       false,
+       false,
+       true,
+       false,
+       true},
+      {"default:chest_locked",
+       "Locked Chest",
+       {"default_chest_top.png", "default_chest_top.png", "default_chest_side.png",
+        "default_chest_side.png", "default_chest_side.png", "default_chest_lock.png"},
+       "",
+       {{"choppy", 2}, {"oddly_breakable_by_hand", 2}},
+       wood_sounds,
+       engine::DrawType::cube,
+       Param2Use::facing,
+       false,
+       false,
+       true,
+       false,
+       true},
+      {"default:bookshelf",
+       "Bookshelf",
+       {"default_wood.png", "default_wood.png", "default_bookshelf.png"},
+       "",
+       {{"choppy", 3}, {"oddly_breakable_by_hand", 2}, {"flammable", 3}},
+       wood_sounds,
+       engine::DrawType::cube,
+       Param2Use::none,
+       false,
+       false,
+       true,
+       false,
+       false},
+      {"default:sign_wall",
+       "Sign",
+       {"default_sign.png"},
+       "default_sign_wall.png",
+       {{"choppy", 2}, {"dig_immediate", 2}, {"attached_node", 1}},
+       plain_sounds,
+       engine::DrawType::boxes,
+       Param2Use::wall_mounted,
+       true,
+       true,
+       false,
+       true,
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const engine::NodeDef& def = node_def(c.name);
+    EXPECT_EQ(def.description, c.description);
+    std::vector<std::string> textures;
+    for (const engine::Tile& tile : def.tiles) textures.push_back(tile.name);
+    EXPECT_EQ(textures, c.textures);
+    EXPECT_EQ(def.inventory_image, c.image);
+    EXPECT_EQ(def.wield_image, c.image);
+    EXPECT_EQ(def.groups, c.groups);
+    EXPECT_EQ(def.drop.kind, engine::DropSpec::Kind::itself);
+    EXPECT_EQ(sounds_text(def.sounds), c.sounds);
+    EXPECT_EQ(def.drawtype, c.drawtype);
+    EXPECT_EQ(def.param2_use, c.param2);
+    EXPECT_EQ(def.lit, c.lit);
+    EXPECT_EQ(def.sunlight_through, c.sunlight_through);
+    EXPECT_EQ(def.solid, c.solid);
+    EXPECT_TRUE(def.cave_proof);
+    EXPECT_FALSE(def.old_mineral_stone);
+    EXPECT_EQ(def.old_wall_mounting, c.old_wall_mounting);
+    EXPECT_EQ(def.old_simple_facing, c.old_simple_facing);
+    // No placing hook of their own: the engine's default placing faces a chest's front.
+    EXPECT_FALSE(static_cast<bool>(def.place_action));
+  }
+}
+
+TEST_F(ContainerNodes, TheSignIsOneThinBoardPerMountingAndPickedByIt) {
+  const engine::NodeDef& sign = node_def("default:sign_wall");
+  EXPECT_EQ(sign.boxes.kind, engine::BoxShape::Kind::wall_mounted);
+  EXPECT_EQ(sign.boxes.ceiling, (engine::Box{-0.4375, 0.4375, -0.3125, 0.4375, 0.5, 0.3125}));
+  EXPECT_EQ(sign.boxes.floor, (engine::Box{-0.4375, -0.5, -0.3125, 0.4375, -0.4375, 0.3125}));
+  EXPECT_EQ(sign.boxes.wall, (engine::Box{-0.5, -0.3125, -0.4375, -0.4375, 0.3125, 0.4375}));
+  EXPECT_EQ(sign.pick_box.kind, sign.boxes.kind);
+  EXPECT_EQ(sign.pick_box.ceiling, sign.boxes.ceiling);
+  EXPECT_EQ(sign.pick_box.floor, sign.boxes.floor);
+  EXPECT_EQ(sign.pick_box.wall, sign.boxes.wall);
 }
 
 using Chest = Containers;
@@ -349,6 +469,54 @@ TEST_F(Sign, RefusedSubmissionsChangeNothing) {
   const std::vector<engine::ProtectionViolation> violation{{.pos = at, .name = "anna"}};
   EXPECT_EQ(map().violations(), violation);
   EXPECT_TRUE(container_log().empty());
+}
+
+using SignMounting = Containers;
+
+// The dropped items within half a node of pos, as item strings; they are removed as well.
+std::vector<std::string> take_dropped(engine::Server& server, const NodePos& pos) {
+  std::vector<std::string> stacks;
+  for (engine::ObjectHandle& object :
+       server.objects().objects_in_radius(engine::Vec3::of(pos), 0.5)) {
+    const auto* item = dynamic_cast<const engine::DroppedItem*>(object.logic());
+    if (item == nullptr) continue;
+    stacks.push_back(item->stack().to_string());
+    object.remove();
+  }
+  return stacks;
+}
+
+TEST_F(SignMounting, HangsOnTheFaceItWasPlacedAgainstAndDropsWhenThatNodeGoes) {
+  auto anna = join_near("anna");
+  const NodePos faces[] = {up, NodePos{0, -1, 0}, NodePos{-1, 0, 0}, NodePos{0, 0, 1}};
+  for (const NodePos& face : faces) {
+    const NodePos sign = at + face;
+    SCOPED_TRACE(engine::pos_text(face));
+    map().set_node(at, {.name = "default:dirt"});
+    map().set_node(sign, {});
+    const engine::PlaceResult placed =
+        engine::place_node_item(server(), ItemStack("default:sign_wall", 2), &anna.player(),
+                                engine::pointed_node_face(at, face));
+    ASSERT_TRUE(placed.placed);
+    EXPECT_EQ(placed.stack.count(), 1);
+    ASSERT_EQ(map().get_node(sign).name, "default:sign_wall");
+    EXPECT_EQ(engine::dir_from_mounting(map().get_node(sign).param2), NodePos{} - face);
+
+    ASSERT_TRUE(engine::dig_node(server(), anna.player(), at));
+    EXPECT_EQ(map().get_node(sign).name, "air");
+    EXPECT_EQ(take_dropped(server(), sign), std::vector<std::string>{"default:sign_wall"});
+  }
+}
+
+TEST_F(SignMounting, IsNotPlacedAgainstANodeThatIsNotSolid) {
+  auto anna = join_near("anna");
+  map().set_node(at, {.name = "default:sapling"});
+  const engine::PlaceResult placed =
+      engine::place_node_item(server(), ItemStack("default:sign_wall", 2), &anna.player(),
+                              engine::pointed_node_face(at, {-1, 0, 0}));
+  EXPECT_FALSE(placed.placed);
+  EXPECT_EQ(placed.stack.count(), 2);
+  EXPECT_EQ(map().get_node(at + NodePos{-1, 0, 0}).name, "air");
 }
 
 }  // namespace

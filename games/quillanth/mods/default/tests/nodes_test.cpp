@@ -554,6 +554,55 @@ TEST_F(NodeCatalogue, TexturesFollowTheFaceOrder) {
   }
 }
 
+// A tile as "name", "name@period" when animated in 16 by 16 frames, "+both" when drawn from
+// both sides.
+std::string tile_text(const engine::Tile& tile) {
+  std::string text = tile.name;
+  if (tile.animation) {
+    text += tile.animation->frame_width == 16 && tile.animation->frame_height == 16
+                ? "@" + engine::num_to_string(tile.animation->length)
+                : "@odd-frames";
+  }
+  if (tile.both_sides) text += "+both";
+  return text;
+}
+
+TEST_F(NodeCatalogue, AnimatedTexturesLoopInTheirPeriods) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> tiles;
+    std::vector<std::string> special;
+  };
+  const Case cases[] = {
+      {"default:water_source",
+       {"default_water_source_animated.png@2"},
+       {"default_water_source_animated.png@2+both"}},
+      {"default:water_flowing",
+       {"default_water.png"},
+       {"default_water_flowing_animated.png@0.8+both", "default_water_flowing_animated.png@0.8"}},
+      {"default:lava_source",
+       {"default_lava_source_animated.png@3"},
+       {"default_lava_source_animated.png@3+both"}},
+      {"default:lava_flowing",
+       {"default_lava.png"},
+       {"default_lava_flowing_animated.png@3.3+both", "default_lava_flowing_animated.png@3.3"}},
+      {"default:torch",
+       {"default_torch_on_floor_animated.png@3", "default_torch_on_ceiling_animated.png@3",
+        "default_torch_animated.png@3"},
+       {}},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> tiles;
+    for (const engine::Tile& tile : node_def(c.name).tiles) tiles.push_back(tile_text(tile));
+    std::vector<std::string> special;
+    for (const engine::Tile& tile : node_def(c.name).special_tiles) {
+      special.push_back(tile_text(tile));
+    }
+    EXPECT_EQ(tiles, c.tiles) << c.name;
+    EXPECT_EQ(special, c.special) << c.name;
+  }
+}
+
 TEST_F(NodeCatalogue, OldMapFlagsMarkTheirNodes) {
   for (const engine::NodeDef* def : registry().nodes()) {
     const std::string& name = def->name;

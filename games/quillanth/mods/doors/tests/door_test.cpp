@@ -116,6 +116,36 @@ TEST_F(Door, BesideADoorOrTrapdoorTheNewDoorIsTheRightLeaf) {
   EXPECT_EQ(name_at(lower), wood + "_b_1");
 }
 
+struct NeighbourCase {
+  double yaw;
+  int facing;
+  engine::NodePos neighbour;  // from the lower half
+};
+
+TEST_F(Door, TheRightLeafNeighbourLiesOnTheSideThatItsFacingNames) {
+  const NeighbourCase cases[] = {
+      {0, 0, {-1, 0, 0}}, {-90, 1, {0, 0, 1}}, {180, 2, {1, 0, 0}}, {90, 3, {0, 0, -1}}};
+  engine::Player& player = join("alice");
+  for (const NeighbourCase& c : cases) {
+    const auto f = static_cast<std::uint8_t>(c.facing);
+    player.set_look(c.yaw, 0);
+    // A trapdoor on the opposite side leaves a left leaf.
+    for (const int side : {-1, 1}) {
+      for (const engine::NodePos& pos : {lower, upper, lower + c.neighbour, lower - c.neighbour}) {
+        map().set_node(pos, {});
+      }
+      map().set_node(lower + engine::NodePos{side * c.neighbour.x, 0, side * c.neighbour.z},
+                     {.name = "doors:trapdoor"});
+      (void)place_door(wood, player, 101, 101);
+      const std::string state = side == 1 ? "2" : "1";
+      EXPECT_EQ(map().get_node(lower), (engine::Node{.name = wood + "_b_" + state, .param2 = f}))
+          << "facing " << c.facing << " side " << side;
+      EXPECT_EQ(map().get_node(upper), (engine::Node{.name = wood + "_t_" + state, .param2 = f}));
+      EXPECT_EQ(map().meta(upper).integer("right"), side == 1 ? 1 : 0);
+    }
+  }
+}
+
 TEST_F(Door, CreativeModeKeepsTheItem) {
   game_.settings().set("creative_mode", "true");
   engine::Player& player = join("alice");

@@ -105,6 +105,19 @@ TEST_F(Spreading, AFlameNearWaterGoesOutAtItsNextBurningRun) {
   EXPECT_EQ(name_at(origin + west), "default:wood");
 }
 
+TEST_F(Spreading, WaterNearTheFuelButOutsideTheFlamesLayerStillLetsTheFlameBurnIt) {
+  const engine::NodePos fuel = origin + west;
+  set(fuel, "default:wood");
+  set(fuel + engine::NodePos{-2, 0, 0}, "default:water_source");  // three from the flame
+  ASSERT_TRUE(table().flame_should_extinguish(fuel));
+  ASSERT_FALSE(table().flame_should_extinguish(origin));
+  for (int i = 0; i < 200 && name_at(fuel) == "default:wood"; ++i) {
+    set(origin, flame);
+    run("fire: burning", origin);
+  }
+  EXPECT_EQ(name_at(fuel), "air");
+}
+
 TEST_F(Spreading, AFlameWithoutFuelStaysOrGoesOutAndNothingElse) {
   set(origin, flame);
   int runs = 0;

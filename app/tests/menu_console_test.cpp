@@ -1,10 +1,8 @@
 #include "app/menu_console.hpp"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 #include <string>
 
@@ -12,90 +10,49 @@
 #include "engine/menu.hpp"
 #include "engine/menu_toolkit.hpp"
 #include "platform/menu_pages/pages.hpp"
+#include "testkit/menu_kit.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-class TempDir {
- public:
-  TempDir() {
-    const auto* info = testing::UnitTest::GetInstance()->current_test_info();
-    path_ = fs::temp_directory_path() / ("quillanth-menu-console-" + std::string(info->name()) +
-                                         "-" + std::to_string(::getpid()));
-    fs::remove_all(path_);
-    fs::create_directories(path_);
-  }
-  ~TempDir() {
-    std::error_code ec;
-    fs::remove_all(path_, ec);
-  }
-  [[nodiscard]] const fs::path& path() const { return path_; }
-  void write(const fs::path& relative, const std::string& text) const {
-    fs::create_directories((path_ / relative).parent_path());
-    std::ofstream(path_ / relative) << text;
-  }
-
- private:
-  fs::path path_;
-};
-
 // A stand-in for the system's menu: a start tab with one button to the world page, and a
 // router that opens a tab by id over the visible view.
 void console_menu_init(engine::ScriptEnv& env) {
-  engine::MenuToolkit& kit = engine::load_toolkit(env);
+  engine::load_toolkit(env);
   platform::menu_pages::load_all(env);
   engine::ScriptEnv* owner = &env;
-  auto tabs =
-      std::make_shared<engine::TabView>("maintab", engine::FormSize{14, 7}, engine::FormSize{0, 0});
-  engine::Tab main;
-  main.name = "main";
-  main.caption = "Main";
-  main.build_form = [](engine::TabView&, const std::string&, engine::Value&) {
-    return std::string("zu_button[1,1;3,1;;worlds;Worlds]");
-  };
-  main.handle_fields = [owner](engine::View& view, const engine::Fields& fields, const std::string&,
-                               engine::Value&) {
-    if (!fields.has("worlds")) return false;
-    auto& tab_view = static_cast<engine::TabView&>(view);
-    return engine::menu_toolkit(*owner)->ui.open_page(tab_view, "singleplayer",
-                                                      tab_view.shared_from_this(), {}) != nullptr;
-  };
-  tabs->add(main);
-  tabs->add(*env.globals().get<engine::Tab>(std::string(platform::menu_pages::server_tab_name)));
-  tabs->set_global_event_handler([owner](engine::TabView&, const std::string& event) {
-    if (event == "MenuQuit") engine::menu_api(*owner)->close();
-    return true;
-  });
-  kit.ui.add(tabs);
-  kit.ui.set_default("maintab");
-  kit.ui.show_message_box = [owner, tabs](const std::string& id) {
+  engine::Tab main = testkit::start_tab(
+      "zu_button[1,1;3,1;;worlds;Worlds]", [owner](engine::View& view, const engine::Fields& fields,
+                                                   const std::string&, engine::Value&) {
+        if (!fields.has("worlds")) return false;
+        auto& tab_view = static_cast<engine::TabView&>(view);
+        return engine::menu_toolkit(*owner)->ui.open_page(
+                   tab_view, "singleplayer", tab_view.shared_from_this(), {}) != nullptr;
+      });
+  engine::Tab worlds =
+      *env.globals().get<engine::Tab>(std::string(platform::menu_pages::server_tab_name));
+  auto tabs = testkit::show_main_tab_view(env, {main, worlds});
+  engine::menu_toolkit(env)->ui.show_message_box = [owner, tabs](const std::string& id) {
     engine::ViewRegistry& ui = engine::menu_toolkit(*owner)->ui;
     if (auto visible = ui.visible()) ui.open_page(*tabs, id, visible, {});
     ui.redraw();
   };
-  tabs->show();
-  kit.ui.redraw();
 }
 
 class MenuConsoleTest : public testing::Test {
  protected:
-  engine::AppConfig config(bool with_menu) const {
-    engine::ScriptCatalogue scripts = {{"builtin/init", &engine::startup::default_startup}};
-    if (with_menu) scripts.push_back({"builtin/mainmenu/init", &console_menu_init});
-    return engine::AppConfig{.root = dir_.path() / "root",
-                             .data = dir_.path() / "data",
-                             .seed = 1,
-                             .scripts = scripts,
-                             .mods = {},
-                             .code_runner = {}};
+  [[nodiscard]] engine::AppConfig config(bool with_menu) const {
+    engine::ScriptCatalogue scripts = testkit::test_menu_scripts(&console_menu_init);
+    if (!with_menu) scripts.pop_back();
+    return dir_.app_config(scripts);
   }
   int run(engine::App& app, const std::string& input) {
     std::istringstream in(input);
     return cli::run_menu_console(app, in, out_, err_, cli::MenuConsoleOptions{});
   }
 
-  TempDir dir_;
+  testkit::MenuFolder dir_;
   std::ostringstream out_;
   std::ostringstream err_;
 };

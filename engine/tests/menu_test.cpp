@@ -1,55 +1,29 @@
 #include "engine/menu.hpp"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "engine/env.hpp"
 #include "engine/menu_toolkit.hpp"
+#include "testkit/menu_kit.hpp"
 
 namespace {
 
-namespace fs = std::filesystem;
 using engine::App;
 using engine::AppConfig;
 using engine::Dialog;
 using engine::Fields;
-using engine::MenuApi;
-using engine::MenuToolkit;
 using engine::ScriptEnv;
 using engine::Tab;
 using engine::TabChange;
 using engine::TabView;
 using engine::Value;
 using engine::View;
-
-class TempDir {
- public:
-  TempDir() {
-    const auto* info = testing::UnitTest::GetInstance()->current_test_info();
-    path_ = fs::temp_directory_path() / ("quillanth-menu-" + std::string(info->test_suite_name()) +
-                                         "-" + info->name() + "-" + std::to_string(::getpid()));
-    fs::remove_all(path_);
-    fs::create_directories(path_);
-  }
-  ~TempDir() {
-    std::error_code ec;
-    fs::remove_all(path_, ec);
-  }
-  [[nodiscard]] const fs::path& path() const { return path_; }
-  void write(const fs::path& relative, const std::string& text) const {
-    fs::create_directories((path_ / relative).parent_path());
-    std::ofstream(path_ / relative) << text;
-  }
-
- private:
-  fs::path path_;
-};
 
 // What the test menu's handlers saw, kept in the environment's globals.
 struct Trace {
@@ -68,22 +42,18 @@ Trace& trace(ScriptEnv& env) {
 // A small menu: a tab view "maintab" with a start tab that opens "games" over the tab view.
 // "games" goes back on the back fields, redraws on "stay" and ignores everything else.
 void test_menu_init(ScriptEnv& env) {
-  MenuToolkit& kit = engine::load_toolkit(env);
+  engine::load_toolkit(env);
   trace(env).lines.push_back(env.engine().fn("MyAdd") != nullptr ? "init: dispatcher present"
                                                                  : "init: no dispatcher");
-  auto tabs = std::make_shared<TabView>("maintab", engine::FormSize{14, 7}, engine::FormSize{0, 0});
   ScriptEnv* owner = &env;
-  Tab main;
-  main.name = "main";
-  main.caption = "Main";
-  main.build_form = [](TabView&, const std::string&, Value&) { return "label[1,1;start]"; };
-  main.handle_fields = [owner](View& view, const Fields& fields, const std::string&, Value&) {
-    if (!fields.has("open_games")) return false;
-    auto& tab_view = static_cast<TabView&>(view);
-    auto parent = tab_view.shared_from_this();
-    return engine::menu_toolkit(*owner)->ui.open_page(tab_view, "games", parent, Value("data")) !=
-           nullptr;
-  };
+  Tab main = testkit::start_tab(
+      "label[1,1;start]", [owner](View& view, const Fields& fields, const std::string&, Value&) {
+        if (!fields.has("open_games")) return false;
+        auto& tab_view = static_cast<TabView&>(view);
+        auto parent = tab_view.shared_from_this();
+        return engine::menu_toolkit(*owner)->ui.open_page(tab_view, "games", parent,
+                                                          Value("data")) != nullptr;
+      });
   main.on_change = [owner](TabChange change, const std::string& old_tab,
                            const std::string& new_tab) {
     trace(*owner).lines.push_back(std::string(change == TabChange::enter ? "enter " : "leave ") +
@@ -100,46 +70,24 @@ void test_menu_init(ScriptEnv& env) {
     if (engine::has_back_field(fields)) return view.go_back();
     return fields.has("stay");
   };
-  tabs->add(main);
-  tabs->add(games);
-  tabs->set_global_event_handler([owner](TabView&, const std::string& event) {
+  testkit::show_main_tab_view(env, {main, games}, [owner](const std::string& event) {
     trace(*owner).lines.push_back("global " + event);
-    if (event == "MenuQuit") engine::menu_api(*owner)->close();
-    return true;
   });
-  kit.ui.add(tabs);
-  kit.ui.set_default("maintab");
-  tabs->show();
-  kit.ui.redraw();
 }
 
-class MenuTest : public testing::Test {
+class MenuTest : public testkit::MenuAppTest {
  protected:
-  MenuTest()
-      : app_(AppConfig{.root = dir_.path() / "root",
-                       .data = dir_.path() / "data",
-                       .seed = 1,
-                       .scripts = {{"builtin/init", &engine::startup::default_startup},
-                                   {"builtin/mainmenu/init", &test_menu_init}},
-                       .mods = {},
-                       .code_runner = {}}) {}
+  MenuTest() : MenuAppTest(testkit::test_menu_scripts(&test_menu_init)) {}
 
   void start(const std::function<void(ScriptEnv&)>& before = {}) {
-    auto env = engine::start_menu_env(app_, [&](ScriptEnv& e) {
+    start_menu([&](ScriptEnv& e) {
       engine::menu_api(e)->set_form_sink(
           [this](const std::string& form) { forms_.push_back(form); });
       if (before) before(e);
     });
-    ASSERT_TRUE(env.ok()) << env.error();
-    env_ = std::move(*env);
   }
-  MenuApi& menu() { return *engine::menu_api(*env_); }
-  MenuToolkit& kit() { return *engine::menu_toolkit(*env_); }
   std::vector<std::string>& lines() { return trace(*env_).lines; }
 
-  TempDir dir_;
-  App app_;
-  std::unique_ptr<ScriptEnv> env_;
   std::vector<std::string> forms_;
 };
 

@@ -8,7 +8,6 @@
 #pragma once
 
 #include <memory>
-#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -34,12 +33,6 @@ class NativeLayer : public std::enable_shared_from_this<NativeLayer> {
 };
 
 inline constexpr std::string_view dispatcher_name = "MyAdd";
-
-// The operations the menu relies on, and those it registers but never calls; both in the
-// order the menu registers them.
-[[nodiscard]] std::span<const std::string_view> live_operations();
-[[nodiscard]] std::span<const std::string_view> silent_operations();
-[[nodiscard]] bool is_silent_operation(std::string_view op);
 
 // Installs the dispatcher on the environment's engine table and connects the layer to the
 // environment's MenuApi (a broken contract when it has none). A call without a text first

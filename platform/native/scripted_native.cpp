@@ -1,5 +1,6 @@
 #include "platform/native/scripted_native.hpp"
 
+#include <algorithm>
 #include <utility>
 
 namespace platform {
@@ -84,6 +85,11 @@ engine::Value ScriptedNative::call(const std::string& op, const engine::ValueLis
   // The registered-but-unused operations and unknown names answer nothing alike; the call
   // log tells them apart for a test that cares.
   return {};
+}
+
+bool ScriptedNative::serves(std::string_view op) {
+  const std::vector<OpRow>& table = op_table();
+  return std::any_of(table.begin(), table.end(), [op](const OpRow& row) { return row.name == op; });
 }
 
 std::vector<std::string> ScriptedNative::call_names() const {

@@ -10,6 +10,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/menu.hpp"
@@ -85,6 +86,9 @@ class ScriptedNative : public NativeLayer {
   [[nodiscard]] const std::vector<std::string>& msgview_calls() const { return msgview_calls_; }
   [[nodiscard]] const std::vector<std::string>& downloads() const { return downloads_; }
   [[nodiscard]] std::size_t map_pages_fetched() const { return pages_fetched_; }
+  // Whether the layer answers the operation itself; any other operation answers nothing and
+  // is only recorded.
+  [[nodiscard]] static bool serves(std::string_view op);
 
  private:
   using Op = engine::Value (ScriptedNative::*)(const engine::ValueList& args);

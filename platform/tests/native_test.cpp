@@ -4,6 +4,7 @@
 #include "platform/native/native_layer.hpp"
 #include "platform/native/scripted_native.hpp"
 #include "platform/tests/test_menu.hpp"
+#include "testkit/menu_kit.hpp"
 
 namespace {
 
@@ -44,17 +45,20 @@ TEST_F(ScriptedNativeTest, RecordsEveryCallInOrderFromTheMenuStartOn) {
 
 TEST_F(ScriptedNativeTest, UnusedOperationsAndBadCallsAnswerNothing) {
   start();
-  for (std::string_view op : platform::silent_operations()) {
-    SCOPED_TRACE(std::string(op));
-    EXPECT_TRUE(dispatch(*env_, {std::string(op), "x"}).is_nil());
+  // Operations the layer does not serve: registered ones the menu never calls, and others.
+  const std::vector<std::string> unserved = {"showInfoMsg", "direct_play", "no_such_operation"};
+  for (const std::string& op : unserved) {
+    SCOPED_TRACE(op);
+    EXPECT_TRUE(dispatch(*env_, {op, "x"}).is_nil());
+    EXPECT_EQ(native_->calls().back().op, op) << "an operation it does not serve is recorded";
   }
-  EXPECT_EQ(native_->calls().size(), 2 + platform::silent_operations().size());
+  EXPECT_EQ(native_->calls().size(), 2 + unserved.size());
   EXPECT_TRUE(dispatch(*env_, {}).is_nil());
   EXPECT_TRUE(dispatch(*env_, {42, "x"}).is_nil()) << "an operation name must be a text";
-  EXPECT_EQ(native_->calls().size(), 2 + platform::silent_operations().size())
+  EXPECT_EQ(native_->calls().size(), 2 + unserved.size())
       << "a call without an operation name never reaches the layer";
-  EXPECT_TRUE(platform::is_silent_operation("direct_play"));
-  EXPECT_FALSE(platform::is_silent_operation("gettext"));
+  EXPECT_FALSE(platform::ScriptedNative::serves("direct_play"));
+  EXPECT_TRUE(platform::ScriptedNative::serves("gettext"));
 }
 
 TEST_F(ScriptedNativeTest, GettextUsesTheTestTableElseTheText) {
@@ -134,13 +138,8 @@ TEST_F(ScriptedNativeTest, PlayRequestsAreRecordedAndOfferedToTheHook) {
 class DesktopNativeTest : public testing::Test {
  protected:
   DesktopNativeTest()
-      : app_(engine::AppConfig{.root = dir_.path() / "root",
-                               .data = dir_.path() / "data",
-                               .seed = 1,
-                               .scripts = {{"builtin/init", &engine::startup::default_startup}},
-                               .mods = {},
-                               .code_runner = {}}) {}
-  platform_test::TempDir dir_;
+      : app_(dir_.app_config({{"builtin/init", &engine::startup::default_startup}})) {}
+  testkit::MenuFolder dir_;
   engine::App app_;
 };
 

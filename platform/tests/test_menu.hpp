@@ -4,11 +4,8 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -19,36 +16,12 @@
 #include "platform/native/menu_client.hpp"
 #include "platform/native/native_layer.hpp"
 #include "platform/native/scripted_native.hpp"
+#include "platform/testing/menu_session.hpp"
+#include "testkit/menu_kit.hpp"
 
 namespace platform_test {
 
 namespace fs = std::filesystem;
-
-class TempDir {
- public:
-  TempDir() {
-    const auto* info = testing::UnitTest::GetInstance()->current_test_info();
-    path_ =
-        fs::temp_directory_path() / ("quillanth-platform-" + std::string(info->test_suite_name()) +
-                                     "-" + info->name() + "-" + std::to_string(::getpid()));
-    fs::remove_all(path_);
-    fs::create_directories(path_);
-  }
-  ~TempDir() {
-    std::error_code ec;
-    fs::remove_all(path_, ec);
-  }
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  [[nodiscard]] const fs::path& path() const { return path_; }
-  void write(const fs::path& relative, const std::string& text) const {
-    fs::create_directories((path_ / relative).parent_path());
-    std::ofstream(path_ / relative) << text;
-  }
-
- private:
-  fs::path path_;
-};
 
 // What the start tab received, one line per submission: "name=value" joined by " ".
 struct Received {
@@ -82,87 +55,41 @@ inline constexpr const char* start_form =
 inline void test_menu_init(engine::ScriptEnv& env) {
   // The bridge of a real menu calls the dispatcher while it loads.
   env.engine().call("MyAdd", {"setpagetag", 1});
-  engine::MenuToolkit& kit = engine::load_toolkit(env);
+  engine::load_toolkit(env);
   platform::menu_pages::load_all(env);
   engine::ScriptEnv* owner = &env;
-  auto tabs =
-      std::make_shared<engine::TabView>("maintab", engine::FormSize{14, 7}, engine::FormSize{0, 0});
-  engine::Tab main;
-  main.name = "main";
-  main.caption = "Main";
-  main.build_form = [](engine::TabView&, const std::string&, engine::Value&) {
-    return std::string(start_form);
-  };
-  main.handle_fields = [owner](engine::View& view, const engine::Fields& fields, const std::string&,
-                               engine::Value&) {
-    received(*owner).submissions.push_back(describe(fields));
-    for (const char* id : {"singleplayer", "content", "multiplayer", "skin", "forum"}) {
-      if (fields.has(std::string("open_") + id)) {
-        auto& tab_view = static_cast<engine::TabView&>(view);
-        return engine::menu_toolkit(*owner)->ui.open_page(tab_view, id, tab_view.shared_from_this(),
-                                                          engine::Value()) != nullptr;
-      }
-    }
-    return fields.has("go");
-  };
-  tabs->add(main);
+  std::vector<engine::Tab> tabs = {
+      testkit::start_tab(start_form, [owner](engine::View& view, const engine::Fields& fields,
+                                             const std::string&, engine::Value&) {
+        received(*owner).submissions.push_back(describe(fields));
+        for (const char* id : {"singleplayer", "content", "multiplayer", "skin", "forum"}) {
+          if (fields.has(std::string("open_") + id)) {
+            auto& tab_view = static_cast<engine::TabView&>(view);
+            return engine::menu_toolkit(*owner)->ui.open_page(
+                       tab_view, id, tab_view.shared_from_this(), engine::Value()) != nullptr;
+          }
+        }
+        return fields.has("go");
+      })};
   for (std::string_view global :
        {platform::menu_pages::server_tab_name, platform::menu_pages::content_tab_name,
         platform::menu_pages::multiplayer_tab_name, platform::menu_pages::skin_tab_name,
         platform::menu_pages::forum_tab_name}) {
     engine::Tab* tab = env.globals().get<engine::Tab>(std::string(global));
     EXPECT_NE(tab, nullptr) << global;
-    if (tab != nullptr) tabs->add(*tab);
+    if (tab != nullptr) tabs.push_back(*tab);
   }
-  tabs->set_global_event_handler([owner](engine::TabView&, const std::string& event) {
-    if (event == "MenuQuit") engine::menu_api(*owner)->close();
-    return true;
-  });
-  kit.ui.add(tabs);
-  kit.ui.set_default("maintab");
-  tabs->show();
-  kit.ui.redraw();
+  testkit::show_main_tab_view(env, tabs);
   env.engine().call("MyAdd", {"debuglog", "init menu ok"});
 }
 
-class MenuFixture : public testing::Test {
+class MenuFixture : public platform_testkit::NativeMenuTest {
  protected:
-  MenuFixture()
-      : app_(engine::AppConfig{.root = dir_.path() / "root",
-                               .data = dir_.path() / "data",
-                               .seed = 1,
-                               .scripts = {{"builtin/init", &engine::startup::default_startup},
-                                           {"builtin/mainmenu/init", &test_menu_init}},
-                               .mods = {},
-                               .code_runner = {}}) {}
+  MenuFixture() : NativeMenuTest(testkit::test_menu_scripts(&test_menu_init)) {}
 
-  ~MenuFixture() override {
-    client_.reset();
-    env_.reset();
-  }
-
-  void start() {
-    native_ = std::make_shared<platform::ScriptedNative>(app_.settings());
-    auto env = engine::start_menu_env(app_, [this](engine::ScriptEnv& e) {
-      platform::install_native(e, native_);
-      client_ = std::make_unique<platform::MenuClient>(*engine::menu_api(e));
-    });
-    ASSERT_TRUE(env.ok()) << env.error();
-    env_ = std::move(*env);
-  }
-
-  [[nodiscard]] engine::MenuApi& menu() const { return *engine::menu_api(*env_); }
-  [[nodiscard]] engine::MenuToolkit& kit() const { return *engine::menu_toolkit(*env_); }
   [[nodiscard]] std::vector<std::string>& submissions() const {
     return received(*env_).submissions;
   }
-  [[nodiscard]] platform::MenuClient& client() const { return *client_; }
-
-  TempDir dir_;
-  engine::App app_;
-  std::shared_ptr<platform::ScriptedNative> native_;
-  std::unique_ptr<platform::MenuClient> client_;
-  std::unique_ptr<engine::ScriptEnv> env_;
 };
 
 }  // namespace platform_test

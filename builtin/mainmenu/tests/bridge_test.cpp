@@ -11,7 +11,7 @@
 #include "engine/menu.hpp"
 #include "engine/value.hpp"
 #include "menu_fixture.hpp"
-#include "platform/native/native_layer.hpp"
+#include "platform/native/scripted_native.hpp"
 
 namespace {
 
@@ -93,17 +93,11 @@ TEST_F(BridgeTest, ShareFunReplacesWhatStoodUnderTheName) {
 
 TEST_F(BridgeTest, RegistersEveryOperationUnderItsExactName) {
   builtin::mainmenu::register_bridge(env_);
-  std::vector<std::string> expected;
-  for (auto list : {platform::live_operations(), platform::silent_operations()}) {
-    for (std::string_view name : list) expected.emplace_back(name);
-  }
   std::vector<std::string> registered;
   for (auto list : {builtin::mainmenu::bridge_live_operations(),
                     builtin::mainmenu::bridge_silent_operations()}) {
     for (std::string_view name : list) registered.emplace_back(name);
   }
-  // The same names as the native layer serves, in the same order and case.
-  EXPECT_EQ(registered, expected);
   for (const std::string& name : registered) {
     ASSERT_NE(env_.engine().fn(name), nullptr) << name;
     received_.clear();
@@ -116,6 +110,24 @@ TEST_F(BridgeTest, RegistersEveryOperationUnderItsExactName) {
 }
 
 class BridgedMenu : public mainmenu_test::MenuTest {};
+
+TEST_F(BridgedMenu, EveryRegisteredOperationReachesTheNativeLayerAndTheLiveOnesAreServed) {
+  start();
+  for (auto list : {builtin::mainmenu::bridge_live_operations(),
+                    builtin::mainmenu::bridge_silent_operations()}) {
+    for (std::string_view op : list) {
+      const std::string name(op);
+      const std::size_t before = native().calls().size();
+      static_cast<void>(env().engine().call(name, {"x"}));
+      ASSERT_EQ(native().calls().size(), before + 1) << name;
+      EXPECT_EQ(native().calls().back().op, name);
+      EXPECT_EQ(native().calls().back().args, (ValueList{"x"})) << name;
+    }
+  }
+  for (std::string_view op : builtin::mainmenu::bridge_live_operations()) {
+    EXPECT_TRUE(platform::ScriptedNative::serves(op)) << op;
+  }
+}
 
 TEST_F(BridgedMenu, TranslatedMenuTextsGoThroughTheNativeLayerAndAreEscaped) {
   translations_ = {{"Main", "Haupt;seite"}};

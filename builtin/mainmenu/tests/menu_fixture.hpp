@@ -1,12 +1,11 @@
 // A main menu started by the system's own scripts, with the recording native layer and the
-// client stand-in, over a temporary root and data folder per test.
+// client stand-in, over a temporary root and data folder per test; a game "brantoke" is
+// installed.
 #pragma once
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <memory>
 #include <string>
@@ -20,74 +19,23 @@
 #include "platform/native/menu_client.hpp"
 #include "platform/native/native_layer.hpp"
 #include "platform/native/scripted_native.hpp"
+#include "platform/testing/menu_session.hpp"
 
 namespace mainmenu_test {
 
 namespace fs = std::filesystem;
 
-class TempDir {
- public:
-  TempDir() {
-    const auto* info = testing::UnitTest::GetInstance()->current_test_info();
-    std::string name = std::string(info->test_suite_name()) + "-" + info->name();
-    for (char& c : name) {
-      if (c == '/') c = '_';
-    }
-    path_ = fs::temp_directory_path() /
-            ("quillanth-mainmenu-" + name + "-" + std::to_string(::getpid()));
-    fs::remove_all(path_);
-    fs::create_directories(path_);
-  }
-  ~TempDir() {
-    std::error_code ec;
-    fs::remove_all(path_, ec);
-  }
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  [[nodiscard]] const fs::path& path() const { return path_; }
-  void write(const fs::path& relative, const std::string& text) const {
-    fs::create_directories((path_ / relative).parent_path());
-    std::ofstream(path_ / relative) << text;
-  }
-
- private:
-  fs::path path_;
-};
-
-class MenuTest : public testing::Test {
+class MenuTest : public platform_testkit::NativeMenuTest {
  protected:
-  MenuTest()
-      : app_(engine::AppConfig{.root = dir_.path() / "root",
-                               .data = dir_.path() / "data",
-                               .seed = 1,
-                               .scripts = builtin::scripts(),
-                               .mods = {},
-                               .code_runner = {}}) {
+  MenuTest() : NativeMenuTest(builtin::scripts()) {
     dir_.write("root/games/brantoke/game.conf", "name = Brantoke\n");
   }
 
-  ~MenuTest() override {
-    client_.reset();
-    env_.reset();
+  // The translations the native layer answers with, set before start().
+  void configure_native(platform::ScriptedNative& native) override {
+    native.set_translations(translations_);
   }
 
-  // Starts the menu with the settings given so far.
-  void start() {
-    native_ = std::make_shared<platform::ScriptedNative>(app_.settings());
-    native_->set_translations(translations_);
-    auto env = engine::start_menu_env(app_, [this](engine::ScriptEnv& e) {
-      platform::install_native(e, native_);
-      client_ = std::make_unique<platform::MenuClient>(*engine::menu_api(e));
-    });
-    ASSERT_TRUE(env.ok()) << env.error();
-    env_ = std::move(*env);
-  }
-
-  [[nodiscard]] engine::ScriptEnv& env() const { return *env_; }
-  [[nodiscard]] engine::MenuApi& menu() const { return *engine::menu_api(*env_); }
-  [[nodiscard]] engine::MenuToolkit& kit() const { return *engine::menu_toolkit(*env_); }
-  [[nodiscard]] platform::MenuClient& client() const { return *client_; }
-  [[nodiscard]] platform::ScriptedNative& native() const { return *native_; }
   [[nodiscard]] engine::Settings& settings() { return app_.settings(); }
 
   [[nodiscard]] std::string visible_name() const {
@@ -120,12 +68,7 @@ class MenuTest : public testing::Test {
     return tags;
   }
 
-  TempDir dir_;
-  engine::App app_;
   std::map<std::string, std::string> translations_;
-  std::shared_ptr<platform::ScriptedNative> native_;
-  std::unique_ptr<platform::MenuClient> client_;
-  std::unique_ptr<engine::ScriptEnv> env_;
 };
 
 }  // namespace mainmenu_test

@@ -5,11 +5,9 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <optional>
 #include <string>
@@ -24,37 +22,13 @@
 #include "platform/native/menu_client.hpp"
 #include "platform/native/native_layer.hpp"
 #include "platform/native/scripted_native.hpp"
+#include "platform/testing/menu_session.hpp"
 
 namespace page_test {
 
 namespace fs = std::filesystem;
 
-class TempDir {
- public:
-  TempDir() {
-    const auto* info = testing::UnitTest::GetInstance()->current_test_info();
-    path_ = fs::temp_directory_path() / ("quillanth-pages-" + std::string(info->test_suite_name()) +
-                                         "-" + info->name() + "-" + std::to_string(::getpid()));
-    fs::remove_all(path_);
-    fs::create_directories(path_);
-  }
-  ~TempDir() {
-    std::error_code ec;
-    fs::remove_all(path_, ec);
-  }
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  [[nodiscard]] const fs::path& path() const { return path_; }
-  void write(const fs::path& relative, const std::string& text) const {
-    fs::create_directories((path_ / relative).parent_path());
-    std::ofstream(path_ / relative) << text;
-  }
-
- private:
-  fs::path path_;
-};
-
-class PageTest : public testing::Test {
+class PageTest : public platform_testkit::NativeMenuTest {
  protected:
   // Writes an installed game under the root; call before start().
   void add_installed_game(const std::string& id, const std::string& conf) {
@@ -64,40 +38,11 @@ class PageTest : public testing::Test {
     return dir_.path() / "root" / "games" / id;
   }
 
-  PageTest()
-      : app_(std::make_unique<engine::App>(engine::AppConfig{.root = dir_.path() / "root",
-                                                             .data = dir_.path() / "data",
-                                                             .seed = 1,
-                                                             .scripts = builtin::scripts(),
-                                                             .mods = {},
-                                                             .code_runner = {}})) {}
+  PageTest() : NativeMenuTest(builtin::scripts()) {}
 
-  // Starts the menu; the start page is drawn. Settings may be set before.
-  void start() {
-    native_ = std::make_shared<platform::ScriptedNative>(app_->settings());
-    configure_native(*native_);
-    auto env = engine::start_menu_env(*app_, [this](engine::ScriptEnv& menu_env) {
-      platform::install_native(menu_env, native_);
-      client_ = std::make_unique<platform::MenuClient>(*engine::menu_api(menu_env));
-    });
-    ASSERT_TRUE(env.ok()) << env.error();
-    env_ = std::move(env.value());
-  }
-
-  // What the native layer answers, before the menu starts.
-  virtual void configure_native(platform::ScriptedNative& native) { static_cast<void>(native); }
-
-  void TearDown() override {
-    client_.reset();
-    env_.reset();
-  }
-
-  [[nodiscard]] engine::ScriptEnv& env() const { return *env_; }
-  [[nodiscard]] platform::ScriptedNative& native() const { return *native_; }
-  [[nodiscard]] platform::MenuClient& client() const { return *client_; }
-  [[nodiscard]] engine::Settings& settings() const { return app_->settings(); }
-  [[nodiscard]] engine::ViewRegistry& ui() const { return engine::menu_toolkit(*env_)->ui; }
-  [[nodiscard]] engine::MenuApi& menu() const { return *engine::menu_api(*env_); }
+  [[nodiscard]] engine::Settings& settings() { return app_.settings(); }
+  [[nodiscard]] const engine::Settings& settings() const { return app_.settings(); }
+  [[nodiscard]] engine::ViewRegistry& ui() const { return kit().ui; }
 
   // Opens a tab of "maintab" over the visible view and draws it, as a page outside does.
   void open_tab(const std::string& id, engine::Value page_data = {}) {
@@ -191,11 +136,6 @@ class PageTest : public testing::Test {
     console_seen_ = env().console().lines().size();
   }
 
-  TempDir dir_;
-  std::unique_ptr<engine::App> app_;
-  std::shared_ptr<platform::ScriptedNative> native_;
-  std::unique_ptr<platform::MenuClient> client_;
-  std::unique_ptr<engine::ScriptEnv> env_;
   std::size_t console_seen_ = 0;
   std::size_t calls_seen_ = 0;
 };

@@ -30,33 +30,35 @@ const MaterialSounds plain_sounds{
     .dug = SoundSpec{"default_dug_node", 0.25},
     .place = SoundSpec{"default_place_node_hard", 1.0},
 };
-const MaterialSounds stone_sounds{
-    .footstep = SoundSpec{"default_hard_footstep", 0.5},
-    .dug = SoundSpec{"default_hard_footstep", 1.0},
+// The material builders: the table's entry each one goes into, and the entries it fills.
+struct MaterialRow {
+  SoundBuilder DefaultTable::*builder;
+  MaterialSounds sounds;
 };
-const MaterialSounds dirt_sounds{
-    .footstep = SoundSpec{"default_dirt_footstep", 1.0},
-    .dug = SoundSpec{"default_dirt_footstep", 1.5},
-    .place = SoundSpec{"default_place_node", 1.0},
-};
-const MaterialSounds sand_sounds{
-    .footstep = SoundSpec{"default_sand_footstep", 0.2},
-    .dug = SoundSpec{"default_sand_footstep", 0.4},
-    .place = SoundSpec{"default_place_node", 1.0},
-};
-const MaterialSounds wood_sounds{
-    .footstep = SoundSpec{"default_wood_footstep", 0.5},
-    .dug = SoundSpec{"default_wood_footstep", 1.0},
-};
-const MaterialSounds leaves_sounds{
-    .footstep = SoundSpec{"default_grass_footstep", 0.35},
-    .dug = SoundSpec{"default_grass_footstep", 0.7},
-    .dig = SoundSpec{"default_dig_crumbly", 0.4},
-    .place = SoundSpec{"default_place_node", 1.0},
-};
-const MaterialSounds glass_sounds{
-    .footstep = SoundSpec{"default_glass_footstep", 0.5},
-    .dug = SoundSpec{"default_break_glass", 1.0},
+
+const MaterialRow material_rows[] = {
+    {&DefaultTable::node_sound_stone_defaults,
+     {.footstep = SoundSpec{"default_hard_footstep", 0.5},
+      .dug = SoundSpec{"default_hard_footstep", 1.0}}},
+    {&DefaultTable::node_sound_dirt_defaults,
+     {.footstep = SoundSpec{"default_dirt_footstep", 1.0},
+      .dug = SoundSpec{"default_dirt_footstep", 1.5},
+      .place = SoundSpec{"default_place_node", 1.0}}},
+    {&DefaultTable::node_sound_sand_defaults,
+     {.footstep = SoundSpec{"default_sand_footstep", 0.2},
+      .dug = SoundSpec{"default_sand_footstep", 0.4},
+      .place = SoundSpec{"default_place_node", 1.0}}},
+    {&DefaultTable::node_sound_wood_defaults,
+     {.footstep = SoundSpec{"default_wood_footstep", 0.5},
+      .dug = SoundSpec{"default_wood_footstep", 1.0}}},
+    {&DefaultTable::node_sound_leaves_defaults,
+     {.footstep = SoundSpec{"default_grass_footstep", 0.35},
+      .dug = SoundSpec{"default_grass_footstep", 0.7},
+      .dig = SoundSpec{"default_dig_crumbly", 0.4},
+      .place = SoundSpec{"default_place_node", 1.0}}},
+    {&DefaultTable::node_sound_glass_defaults,
+     {.footstep = SoundSpec{"default_glass_footstep", 0.5},
+      .dug = SoundSpec{"default_break_glass", 1.0}}},
 };
 
 void fill_missing(std::optional<SoundSpec>& entry, const std::optional<SoundSpec>& value) {
@@ -83,12 +85,9 @@ void load_sound_builders(DefaultTable& table) {
   table.node_sound_defaults = [](NodeSounds sounds) {
     return fill_missing(std::move(sounds), plain_sounds);
   };
-  table.node_sound_stone_defaults = material_builder(table, stone_sounds);
-  table.node_sound_dirt_defaults = material_builder(table, dirt_sounds);
-  table.node_sound_sand_defaults = material_builder(table, sand_sounds);
-  table.node_sound_wood_defaults = material_builder(table, wood_sounds);
-  table.node_sound_leaves_defaults = material_builder(table, leaves_sounds);
-  table.node_sound_glass_defaults = material_builder(table, glass_sounds);
+  for (const MaterialRow& row : material_rows) {
+    table.*row.builder = material_builder(table, row.sounds);
+  }
 }
 
 // Leaves placed through the engine's placing carry the player mark, which leaf decay spares.

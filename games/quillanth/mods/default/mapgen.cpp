@@ -153,19 +153,20 @@ void visit_tree(const Tree& tree, Emit&& emit) {
     }
   };
   const int h = tree.height;
+  // The crowns of the broad-leaved kinds, bottom layer first: each layer's height above the
+  // trunk's top and its reach.
+  struct CrownLayer {
+    int above_top;
+    int reach;
+  };
+  constexpr CrownLayer apple_crown[] = {{-2, 2}, {-1, 2}, {0, 2}, {1, 1}};
+  constexpr CrownLayer jungle_crown[] = {{-3, 3}, {-2, 3}, {-1, 2}, {0, 2}, {1, 1}};
   switch (tree.kind) {
     case TreeKind::apple:
-      layer(h - 2, 2);
-      layer(h - 1, 2);
-      layer(h, 2);
-      layer(h + 1, 1);
+      for (const CrownLayer& crown : apple_crown) layer(h + crown.above_top, crown.reach);
       break;
     case TreeKind::jungle:
-      layer(h - 3, 3);
-      layer(h - 2, 3);
-      layer(h - 1, 2);
-      layer(h, 2);
-      layer(h + 1, 1);
+      for (const CrownLayer& crown : jungle_crown) layer(h + crown.above_top, crown.reach);
       break;
     case TreeKind::pine:
       // A cone: rings of alternating width down the trunk, a tip on top.

@@ -104,6 +104,7 @@ void register_row(engine::ScriptEnv& env, const NodeRow& row) {
   def.drop = row.drop;
   def.sounds = build_sounds(default_table(env), row.sounds, row.sound_override);
   bind_hooks(env, row, def);
+  if (row.install != nullptr) row.install(env, def);
 
   engine::Registry& registry = env.server()->registry();
   if (const engine::Status status = registry.register_node(row.name, std::move(def)); !status) {

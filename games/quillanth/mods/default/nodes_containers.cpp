@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "default/nodes_local.hpp"
 #include "engine/chat.hpp"
 #include "engine/form.hpp"
 #include "engine/items.hpp"
@@ -228,25 +229,6 @@ void install_sign(engine::ScriptEnv& env, engine::NodeDef& def) {
                               Player& sender) { write_sign(server, pos, fields, sender); };
 }
 
-// The rows: what a container looks like, and the function that gives it its behaviour.
-struct ContainerRow {
-  std::string name{};
-  std::string description{};
-  std::vector<engine::Tile> tiles{};
-  std::string inventory_image{};  // also the wield image
-  engine::DrawType drawtype = engine::DrawType::cube;
-  engine::Param2Use param2 = engine::Param2Use::none;
-  bool lit = false;
-  bool sunlight_through = false;
-  bool solid = true;
-  engine::BoxShape boxes{};  // also the pick box
-  engine::Groups groups{};
-  SoundBuilder DefaultTable::*sounds = nullptr;
-  bool old_wall_mounting = false;
-  bool old_simple_facing = false;
-  void (*install)(engine::ScriptEnv& env, engine::NodeDef& def) = nullptr;
-};
-
 std::vector<engine::Tile> chest_tiles(const char* front) {
   return {"default_chest_top.png",  "default_chest_top.png",  "default_chest_side.png",
           "default_chest_side.png", "default_chest_side.png", front};
@@ -261,71 +243,51 @@ const engine::BoxShape sign_boxes{
     .wall = engine::Box{-0.5, -0.3125, -0.4375, -0.4375, 0.3125, 0.4375},
 };
 
-std::vector<ContainerRow> container_rows() {
+// The rows: what a container looks like, and the function that gives it its behaviour.
+std::vector<NodeRow> container_rows() {
   return {
       {.name = "default:chest",
        .description = "Chest",
        .tiles = chest_tiles("default_chest_front.png"),
        .param2 = engine::Param2Use::facing,
+       .cave_proof = true,
        .groups = {{"choppy", 2}, {"oddly_breakable_by_hand", 2}},
-       .sounds = &DefaultTable::node_sound_wood_defaults,
+       .sounds = Sounds::wood,
        .old_simple_facing = true,
        .install = &install_chest},
       {.name = "default:chest_locked",
        .description = "Locked Chest",
        .tiles = chest_tiles("default_chest_lock.png"),
        .param2 = engine::Param2Use::facing,
+       .cave_proof = true,
        .groups = {{"choppy", 2}, {"oddly_breakable_by_hand", 2}},
-       .sounds = &DefaultTable::node_sound_wood_defaults,
+       .sounds = Sounds::wood,
        .old_simple_facing = true,
        .install = &install_locked_chest},
       {.name = "default:bookshelf",
        .description = "Bookshelf",
        .tiles = {"default_wood.png", "default_wood.png", "default_bookshelf.png"},
+       .cave_proof = true,
        .groups = {{"choppy", 3}, {"oddly_breakable_by_hand", 2}, {"flammable", 3}},
-       .sounds = &DefaultTable::node_sound_wood_defaults,
+       .sounds = Sounds::wood,
        .install = &install_bookshelf},
       {.name = "default:sign_wall",
        .description = "Sign",
        .tiles = {"default_sign.png"},
        .inventory_image = "default_sign_wall.png",
        .drawtype = engine::DrawType::boxes,
-       .param2 = engine::Param2Use::wall_mounted,
+       .boxes = sign_boxes,
        .lit = true,
        .sunlight_through = true,
+       .param2 = engine::Param2Use::wall_mounted,
        .solid = false,
-       .boxes = sign_boxes,
+       .cave_proof = true,
+       .pick_box = sign_boxes,
        .groups = {{"choppy", 2}, {"dig_immediate", 2}, {"attached_node", 1}},
-       .sounds = &DefaultTable::node_sound_defaults,
+       .sounds = Sounds::plain,
        .old_wall_mounting = true,
        .install = &install_sign},
   };
-}
-
-void register_container(engine::ScriptEnv& env, const ContainerRow& row) {
-  engine::NodeDef def;
-  def.description = row.description;
-  def.inventory_image = row.inventory_image;
-  def.wield_image = row.inventory_image;
-  def.groups = row.groups;
-  def.tiles = row.tiles;
-  def.drawtype = row.drawtype;
-  def.boxes = row.boxes;
-  def.pick_box = row.boxes;
-  def.param2_use = row.param2;
-  def.lit = row.lit;
-  def.sunlight_through = row.sunlight_through;
-  def.solid = row.solid;
-  def.cave_proof = true;
-  def.old_wall_mounting = row.old_wall_mounting;
-  def.old_simple_facing = row.old_simple_facing;
-  def.sounds = (default_table(env).*row.sounds)({});
-  row.install(env, def);
-  if (const engine::Status status =
-          env.server()->registry().register_node(row.name, std::move(def));
-      !status) {
-    env.log().error("default: node " + row.name + " not registered: " + status.error);
-  }
 }
 
 }  // namespace
@@ -350,7 +312,7 @@ bool has_locked_chest_privilege(const engine::MetaHandle& meta, const Player* pl
 
 void register_containers(engine::ScriptEnv& env) {
   ENGINE_ASSERT(env.server() != nullptr);
-  for (const ContainerRow& row : container_rows()) register_container(env, row);
+  for (const NodeRow& row : container_rows()) register_row(env, row);
 }
 
 }  // namespace quillanth::default_

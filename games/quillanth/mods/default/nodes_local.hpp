@@ -71,6 +71,8 @@ struct NodeRow {
   AfterPlacedFn after_placed = nullptr;
   AfterDugFn after_dug = nullptr;
   PlaceFn place = nullptr;
+  // Gives the definition further behaviour of its own, last before it is registered.
+  void (*install)(engine::ScriptEnv& env, engine::NodeDef& def) = nullptr;
   int eat = 0;          // eaten on use, changing the user's health by this much; 0 = not eaten
   std::string alias{};  // registered right after the node; "" = none
 };

@@ -3,42 +3,28 @@
 
 #include <gtest/gtest.h>
 
-#include "builtin/scripts.hpp"
+#include <string>
+
 #include "default/default_table.hpp"
 #include "engine/map.hpp"
 #include "engine/registry.hpp"
 #include "engine/server.hpp"
-#include "games/quillanth/catalogue.hpp"
+#include "games/quillanth/testing/game_kit.hpp"
 #include "testkit/test_game.hpp"
 
 namespace default_tests {
 
 inline testkit::TestGameOptions default_game_options() {
-  testkit::TestGameOptions options;
-  options.scripts = builtin::scripts();
-  options.mods = quillanth::mods();
-  testkit::TestMod base;
-  base.name = "default";
-  options.game_mods = {base};
-  return options;
+  return quillanth::game_kit::game_options({{"default", {}, {}}});
 }
 
-class DefaultGame : public ::testing::Test {
+class DefaultGame : public quillanth::game_kit::GameTest {
  protected:
-  DefaultGame() : game_(default_game_options()) {
-    EXPECT_TRUE(game_.ok()) << game_.error();
+  DefaultGame() : GameTest(default_game_options()) {
     // A loaded box to build in, cleared to air whatever the map generator put there.
-    map().load_area(corner_low, corner_high);
-    for (int x = corner_low.x; x <= corner_high.x; ++x) {
-      for (int y = corner_low.y; y <= corner_high.y; ++y) {
-        for (int z = corner_low.z; z <= corner_high.z; ++z) map().set_node({x, y, z}, {});
-      }
-    }
+    quillanth::game_kit::clear_box(map(), corner_low, corner_high);
   }
 
-  [[nodiscard]] engine::Server& server() { return game_.server(); }
-  [[nodiscard]] engine::Map& map() { return game_.server().map(); }
-  [[nodiscard]] const engine::Registry& registry() { return game_.server().registry(); }
   [[nodiscard]] quillanth::default_::DefaultTable& table() {
     return quillanth::default_::default_table(game_.env());
   }
@@ -53,8 +39,6 @@ class DefaultGame : public ::testing::Test {
   static constexpr engine::NodePos corner_low{100, 100, 100};
   static constexpr engine::NodePos corner_high{103, 105, 103};
   static constexpr engine::NodePos origin{101, 101, 101};
-
-  testkit::TestGame game_;
 };
 
 }  // namespace default_tests

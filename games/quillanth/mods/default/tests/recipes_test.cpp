@@ -101,6 +101,8 @@ std::string recipe_line(const engine::CraftDef& def) {
       return "cook " + bare(def.input) + " -> " + bare(def.output);
     case CraftKind::fuel:
       return "fuel " + bare(def.input) + " " + engine::num_to_string(def.burntime);
+    case CraftKind::other:
+      break;
   }
   return "?";
 }
@@ -242,7 +244,9 @@ TEST_F(BaseRecipes, EveryRowHasItsOutputCountPatternInputAndTime) {
   // No cooking time is given, so every cooking recipe keeps the engine's default.
   const engine::CraftDef engine_default{};
   for (const engine::CraftDef& def : records()) {
-    if (def.kind == CraftKind::cooking) EXPECT_EQ(def.cooktime, engine_default.cooktime);
+    if (def.kind == CraftKind::cooking) {
+      EXPECT_EQ(def.cooktime, engine_default.cooktime);
+    }
   }
 }
 

@@ -24,28 +24,10 @@ class Upkeep : public DefaultGame {
   static constexpr NodePos block_high{111, 111, 111};
   static constexpr NodePos c{104, 104, 104};
 
-  Upkeep() {
-    map().load_area(block_low, block_high);
-    for (int x = block_low.x; x <= block_high.x; ++x) {
-      for (int y = block_low.y; y <= block_high.y; ++y) {
-        for (int z = block_low.z; z <= block_high.z; ++z) map().set_node({x, y, z}, {});
-      }
-    }
-  }
+  Upkeep() { quillanth::game_kit::clear_box(map(), block_low, block_high); }
 
   void set(const NodePos& pos, const std::string& name, std::uint8_t param2 = 0) {
     map().set_node(pos, {.name = name, .param2 = param2});
-  }
-  [[nodiscard]] std::string name_at(const NodePos& pos) { return map().get_node(pos).name; }
-
-  // One run of the rule on the node at pos, as the scheduler makes it once the chance hit.
-  void run_rule(const std::string& label, const NodePos& pos) {
-    for (const engine::NodeActionDef& def : registry().node_actions()) {
-      if (def.label != label) continue;
-      def.action(pos, map().get_node(pos), 0, 0);
-      return;
-    }
-    ADD_FAILURE() << "no rule " << label;
   }
 
   void set_budget(long long searches) { table().leafdecay_trunk_find_allow_accumulator = searches; }
@@ -69,14 +51,7 @@ class Upkeep : public DefaultGame {
 };
 
 TEST_F(Upkeep, RulesAreRegisteredWithTheirNodesNeighboursIntervalsAndChances) {
-  struct Row {
-    std::string label;
-    std::vector<std::string> nodes;
-    std::vector<std::string> neighbours;
-    double interval;
-    int chance;
-  };
-  const std::vector<Row> expected{
+  const std::vector<quillanth::game_kit::ActionRow> expected{
       {"default:cool_lava_flowing", {"default:lava_flowing"}, {"group:water"}, 1, 1},
       {"default:cool_lava_source", {"default:lava_source"}, {"group:water"}, 1, 1},
       {"default:grow_cactus", {"default:cactus"}, {"group:sand"}, 50, 20},
@@ -95,11 +70,7 @@ TEST_F(Upkeep, RulesAreRegisteredWithTheirNodesNeighboursIntervalsAndChances) {
   }
   ASSERT_EQ(ours.size(), expected.size());
   for (std::size_t i = 0; i < expected.size(); ++i) {
-    EXPECT_EQ(ours[i]->label, expected[i].label);
-    EXPECT_EQ(ours[i]->nodes, expected[i].nodes) << expected[i].label;
-    EXPECT_EQ(ours[i]->neighbours, expected[i].neighbours) << expected[i].label;
-    EXPECT_EQ(ours[i]->interval, expected[i].interval) << expected[i].label;
-    EXPECT_EQ(ours[i]->chance, expected[i].chance) << expected[i].label;
+    quillanth::game_kit::expect_action(*ours[i], expected[i]);
   }
 }
 
@@ -145,9 +116,9 @@ TEST_F(Upkeep, CactusOnSandGrowsToFourAndNoFurther) {
     set(c - up, k.ground);
     for (int y = 0; y < k.height; ++y) set(c + NodePos{0, y, 0}, "default:cactus");
     set(c + NodePos{0, k.height, 0}, k.cover);
-    run_rule("default:grow_cactus", c);
+    run_action("default:grow_cactus", c);
     // Only the lowest node acts: the others do not stand on sand.
-    run_rule("default:grow_cactus", c + up);
+    run_action("default:grow_cactus", c + up);
     int height = 0;
     while (name_at(c + NodePos{0, height, 0}) == "default:cactus") ++height;
     EXPECT_EQ(height, k.after) << k.ground << " " << k.height << " " << k.cover;
@@ -171,7 +142,7 @@ TEST_F(Upkeep, PapyrusGrowsWithWaterWithinThreeOfItsSoil) {
     set(soil, k.soil);
     set(c, "default:papyrus");
     set(soil + k.water, "default:water_source");
-    run_rule("default:grow_papyrus", c);
+    run_action("default:grow_papyrus", c);
     EXPECT_EQ(name_at(c + up) == "default:papyrus", k.grows)
         << k.soil << " water at " << engine::pos_text(k.water);
     set(soil + k.water, "air");
@@ -182,8 +153,8 @@ TEST_F(Upkeep, LeavesAPlayerPlacedNeverDecay) {
   set_budget(100);
   set(c, "default:leaves", 1);
   set(c + NodePos{2, 0, 0}, "default:apple", 1);
-  run_rule("default:leafdecay", c);
-  run_rule("default:leafdecay", c + NodePos{2, 0, 0});
+  run_action("default:leafdecay", c);
+  run_action("default:leafdecay", c + NodePos{2, 0, 0});
   EXPECT_EQ(name_at(c), "default:leaves");
   EXPECT_EQ(name_at(c + NodePos{2, 0, 0}), "default:apple");
   EXPECT_EQ(table().leafdecay_trunk_find_allow_accumulator, 100);  // no search was needed
@@ -193,14 +164,14 @@ TEST_F(Upkeep, DecayingLeavesNeverDropThemselvesButAnAppleDoes) {
   set_budget(1000);
   for (int i = 0; i < 40; ++i) {
     set(c, "default:leaves");
-    run_rule("default:leafdecay", c);
+    run_action("default:leafdecay", c);
     ASSERT_EQ(name_at(c), "air");
   }
   for (const std::string& item : dropped()) EXPECT_EQ(item, "default:sapling");
 
   const std::size_t before = dropped().size();
   set(c, "default:apple");
-  run_rule("default:leafdecay", c);
+  run_action("default:leafdecay", c);
   EXPECT_EQ(name_at(c), "air");
   const std::vector<std::string> after = dropped();
   ASSERT_EQ(after.size(), before + 1);
@@ -213,26 +184,26 @@ TEST_F(Upkeep, AStaleCachedTrunkGivesWayToANewSearch) {
   const NodePos second = c + NodePos{0, -3, 1};
   set(c, "default:leaves");
   set(first, "default:tree");
-  run_rule("default:leafdecay", c);
+  run_action("default:leafdecay", c);
   ASSERT_NE(cached_trunk(c), nullptr);
   EXPECT_EQ(*cached_trunk(c), first);
 
   // The first trunk is chopped; another one in reach holds the leaf and is cached.
   set(first, "air");
   set(second, "default:jungletree");
-  run_rule("default:leafdecay", c);
+  run_action("default:leafdecay", c);
   EXPECT_EQ(name_at(c), "default:leaves");
   ASSERT_NE(cached_trunk(c), nullptr);
   EXPECT_EQ(*cached_trunk(c), second);
 
   // A valid cached trunk answers without a search.
   set_budget(0);
-  run_rule("default:leafdecay", c);
+  run_action("default:leafdecay", c);
   EXPECT_EQ(name_at(c), "default:leaves");
 
   set_budget(100);
   set(second, "default:wood");  // no trunk any more
-  run_rule("default:leafdecay", c);
+  run_action("default:leafdecay", c);
   EXPECT_EQ(name_at(c), "air");
   EXPECT_EQ(cached_trunk(c), nullptr);
 }
@@ -242,14 +213,14 @@ TEST_F(Upkeep, AnUnloadedNodeHoldsTheLeafLikeATrunk) {
   // The top of the loaded block: the cells above read as "ignore".
   const NodePos leaf{104, 111, 104};
   set(leaf, "default:leaves");
-  run_rule("default:leafdecay", leaf);
+  run_action("default:leafdecay", leaf);
   EXPECT_EQ(name_at(leaf), "default:leaves");
   ASSERT_NE(cached_trunk(leaf), nullptr);
   EXPECT_EQ(name_at(*cached_trunk(leaf)), "ignore");
 
   // Now the cached "trunk" is the unloaded node, and it holds the leaf without a search.
   set_budget(0);
-  run_rule("default:leafdecay", leaf);
+  run_action("default:leafdecay", leaf);
   EXPECT_EQ(name_at(leaf), "default:leaves");
 }
 
@@ -265,14 +236,14 @@ TEST_F(Upkeep, EachStepSetsTheSearchBudgetFromItsLength) {
   table().leafdecay_trunk_cache[engine::pos_key(held)] = held + NodePos{1, 0, 0};
   set(held + NodePos{1, 0, 0}, "default:tree");
   set(c, "default:leaves");
-  run_rule("default:leafdecay", c);
-  run_rule("default:leafdecay", held);
+  run_action("default:leafdecay", c);
+  run_action("default:leafdecay", held);
   EXPECT_EQ(name_at(c), "default:leaves");  // tried again later
   EXPECT_EQ(name_at(held), "default:leaves");
 
   game_.step(0.001);
   EXPECT_EQ(table().leafdecay_trunk_find_allow_accumulator, 5);
-  run_rule("default:leafdecay", c);
+  run_action("default:leafdecay", c);
   EXPECT_EQ(name_at(c), "air");
   EXPECT_EQ(table().leafdecay_trunk_find_allow_accumulator, 4);
 }
@@ -288,16 +259,16 @@ TEST_F(Upkeep, TheTrunkCacheIsEmptiedPastItsLimitAndCanBeSwitchedOff) {
   ASSERT_EQ(cache.size(), quillanth::default_::trunk_cache_limit);
   set(c, "default:leaves");
   set(c + NodePos{1, 1, 1}, "default:tree");
-  run_rule("default:leafdecay", c);
+  run_action("default:leafdecay", c);
   EXPECT_TRUE(cache.empty());
   EXPECT_EQ(name_at(c), "default:leaves");
-  run_rule("default:leafdecay", c);  // a miss costs one search, and the trunk is cached again
+  run_action("default:leafdecay", c);  // a miss costs one search, and the trunk is cached again
   EXPECT_EQ(cache.size(), 1u);
   EXPECT_EQ(table().leafdecay_trunk_find_allow_accumulator, 98);
 
   cache.clear();
   table().leafdecay_enable_cache = false;
-  run_rule("default:leafdecay", c);
+  run_action("default:leafdecay", c);
   EXPECT_TRUE(cache.empty());
   EXPECT_EQ(name_at(c), "default:leaves");
 }
@@ -328,7 +299,7 @@ TEST_F(Upkeep, DirtTurnsToGrassOrSnowyDirtInLightThirteen) {
     if (k.light >= 0) {
       EXPECT_EQ(server().light_at(above), k.light) << k.label;
     }
-    run_rule("default:dirt_to_grass", c);
+    run_action("default:dirt_to_grass", c);
     EXPECT_EQ(name_at(c), k.after) << k.label;
     if (k.torch != NodePos{}) set(above + k.torch, "air");
   }
@@ -350,14 +321,14 @@ TEST_F(Upkeep, GrassTurnsToDirtOnlyUnderAShadeOrALiquid) {
   for (const Case& k : cases) {
     set(c, "default:dirt_with_grass");
     set(c + up, k.above);
-    run_rule("default:grass_to_dirt", c);
+    run_action("default:grass_to_dirt", c);
     EXPECT_EQ(name_at(c), k.after) << k.above;
   }
   // Under an unloaded node.
   const NodePos top{104, 111, 104};
   set(top, "default:dirt_with_grass");
   ASSERT_EQ(name_at(top + up), "ignore");
-  run_rule("default:grass_to_dirt", top);
+  run_action("default:grass_to_dirt", top);
   EXPECT_EQ(name_at(top), "default:dirt_with_grass");
 }
 

@@ -6,7 +6,6 @@
 
 #include <string>
 
-#include "builtin/scripts.hpp"
 #include "doors/doors_table.hpp"
 #include "engine/actions.hpp"
 #include "engine/items.hpp"
@@ -14,45 +13,26 @@
 #include "engine/player.hpp"
 #include "engine/registry.hpp"
 #include "engine/server.hpp"
-#include "games/quillanth/catalogue.hpp"
+#include "games/quillanth/testing/game_kit.hpp"
 #include "testkit/test_game.hpp"
 
 namespace doors_tests {
 
 inline testkit::TestGameOptions doors_game_options() {
-  testkit::TestGameOptions options;
-  options.scripts = builtin::scripts();
-  options.mods = quillanth::mods();
-  testkit::TestMod base;
-  base.name = "default";
-  testkit::TestMod doors;
-  doors.name = "doors";
-  doors.depends = {"default"};
-  options.game_mods = {base, doors};
-  return options;
+  return quillanth::game_kit::game_options({{"default", {}, {}}, {"doors", {"default"}, {}}});
 }
 
-class DoorsGame : public ::testing::Test {
+class DoorsGame : public quillanth::game_kit::GameTest {
  protected:
-  DoorsGame() : game_(doors_game_options()) {
-    EXPECT_TRUE(game_.ok()) << game_.error();
-    map().load_area(corner_low, corner_high);
-    for (int x = corner_low.x; x <= corner_high.x; ++x) {
-      for (int y = corner_low.y; y <= corner_high.y; ++y) {
-        for (int z = corner_low.z; z <= corner_high.z; ++z) {
-          map().set_node({x, y, z}, {.name = y == floor_y ? "default:stone" : "air"});
-        }
-      }
-    }
+  DoorsGame() : GameTest(doors_game_options()) {
+    quillanth::game_kit::fill_box(map(), corner_low, corner_high, [](const engine::NodePos& pos) {
+      return engine::Node{.name = pos.y == floor_y ? "default:stone" : "air"};
+    });
   }
 
-  [[nodiscard]] engine::Server& server() { return game_.server(); }
-  [[nodiscard]] engine::Map& map() { return game_.server().map(); }
-  [[nodiscard]] const engine::Registry& registry() { return game_.server().registry(); }
   [[nodiscard]] quillanth::doors::DoorsTable& table() {
     return quillanth::doors::doors_table(game_.env());
   }
-  [[nodiscard]] std::string name_at(const engine::NodePos& pos) { return map().get_node(pos).name; }
 
   // A player standing on the floor a few nodes away, looking along yaw.
   engine::Player& join(const std::string& name, double yaw = 0) {
@@ -92,8 +72,6 @@ class DoorsGame : public ::testing::Test {
   // Where a door placed on the floor at (101, 101) stands.
   static constexpr engine::NodePos lower{101, floor_y + 1, 101};
   static constexpr engine::NodePos upper{101, floor_y + 2, 101};
-
-  testkit::TestGame game_;
 };
 
 }  // namespace doors_tests

@@ -3,26 +3,20 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
-#include "builtin/scripts.hpp"
 #include "engine/registry.hpp"
 #include "engine/server.hpp"
-#include "games/quillanth/catalogue.hpp"
+#include "games/quillanth/testing/game_kit.hpp"
 #include "testkit/test_game.hpp"
 
 namespace {
 
 testkit::TestGameOptions options_with(const std::vector<std::string>& mods) {
-  testkit::TestGameOptions options;
-  options.scripts = builtin::scripts();
-  options.mods = quillanth::mods();
-  for (const std::string& name : mods) {
-    testkit::TestMod mod;
-    mod.name = name;
-    options.game_mods.push_back(mod);
-  }
-  return options;
+  std::vector<testkit::TestMod> game_mods;
+  for (const std::string& name : mods) game_mods.push_back({name, {}, {}});
+  return quillanth::game_kit::game_options(std::move(game_mods));
 }
 
 TEST(EmberStub, PrintsIgnoreAndRegistersNothing) {

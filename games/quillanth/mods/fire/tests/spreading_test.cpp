@@ -1,7 +1,6 @@
 // How fire starts, leaps, burns and dies: the three periodic actions one node at a time, and
 // a whole fire left to itself.
 #include <string>
-#include <vector>
 
 #include "fire_game.hpp"
 
@@ -19,31 +18,21 @@ int flames_around(engine::Map& map, const engine::NodePos& pos, int r) {
 }
 
 TEST_F(Spreading, RegistersItsThreeActionsWithTheirIntervalsAndChances) {
-  struct Row {
-    std::string label;
-    std::vector<std::string> nodes;
-    std::vector<std::string> neighbours;
-    double interval;
-    int chance;
-  };
-  const Row rows[] = {
+  const quillanth::game_kit::ActionRow rows[] = {
       {"fire: ignition", {"group:flammable"}, {"group:igniter"}, 1, 2},
       {"fire: far ignition", {"group:igniter"}, {"air"}, 2, 10},
       {"fire: burning", {flame}, {}, 1, 2},
   };
-  for (const Row& row : rows) {
-    const engine::NodeActionDef& def = action(row.label);
-    EXPECT_EQ(def.nodes, row.nodes) << row.label;
-    EXPECT_EQ(def.neighbours, row.neighbours) << row.label;
-    EXPECT_DOUBLE_EQ(def.interval, row.interval) << row.label;
-    EXPECT_EQ(def.chance, row.chance) << row.label;
+  for (const quillanth::game_kit::ActionRow& row : rows) {
+    quillanth::game_kit::expect_action(quillanth::game_kit::node_action(registry(), row.label),
+                                       row);
   }
 }
 
 TEST_F(Spreading, LavaSetsAFlameBesideTheFlammableNodeItTouches) {
   set(origin, "default:wood");
   set(origin + west, "default:lava_source");
-  run("fire: ignition", origin);
+  run_action("fire: ignition", origin);
   EXPECT_EQ(flames_around(map(), origin, 1), 1);
   EXPECT_EQ(name_at(origin), "default:wood");
 }
@@ -52,10 +41,10 @@ TEST_F(Spreading, WaterInTheFlammableNodesLayerKeepsFireFromStartingThere) {
   set(origin, "default:wood");
   set(origin + west, "default:lava_source");
   set(origin + engine::NodePos{2, 0, -2}, "default:water_flowing");
-  run("fire: ignition", origin);
+  run_action("fire: ignition", origin);
   // A flame two cells off cannot light it either.
   set(origin + engine::NodePos{0, 2, 0}, flame);
-  run("fire: far ignition", origin + engine::NodePos{0, 2, 0});
+  run_action("fire: far ignition", origin + engine::NodePos{0, 2, 0});
   EXPECT_EQ(flames_around(map(), origin, 1), 0);
 }
 
@@ -66,12 +55,12 @@ TEST_F(Spreading, DisableFireStopsIgnitionUntilItIsSwitchedBack) {
   set(burning, flame);
   set(burning + east, "default:wood");
   game_.settings().set("disable_fire", "true");
-  run("fire: ignition", origin);
+  run_action("fire: ignition", origin);
   EXPECT_EQ(flames_around(map(), origin, 1), 0);
-  run("fire: burning", burning);  // every flame goes out at its next run
+  run_action("fire: burning", burning);  // every flame goes out at its next run
   EXPECT_EQ(name_at(burning), "air");
   game_.settings().set("disable_fire", "false");
-  run("fire: ignition", origin);
+  run_action("fire: ignition", origin);
   EXPECT_EQ(flames_around(map(), origin, 1), 1);
 }
 
@@ -79,7 +68,7 @@ TEST_F(Spreading, AFlameLightsFlammableNodesUpToTwoAwayWithTheNewFlameBesideThem
   const engine::NodePos fuel = origin + engine::NodePos{2, 0, 2};
   set(origin, flame);
   set(fuel, "default:tree");
-  run("fire: far ignition", origin);
+  run_action("fire: far ignition", origin);
   EXPECT_EQ(map().count_in_box(corner_low, corner_high, {flame}), 2);
   EXPECT_EQ(flames_around(map(), fuel, 1), 1);  // the new one; the igniter is two away
 }
@@ -90,8 +79,8 @@ TEST_F(Spreading, LavaNeverIgnitesFromAfarNorDoesAnUnknownNode) {
   set(fuel + east, "default:wood");  // two away from the lava
   set(origin + west, "no_such:igniter");
   for (int i = 0; i < 20; ++i) {
-    run("fire: far ignition", origin);
-    run("fire: far ignition", origin + west);
+    run_action("fire: far ignition", origin);
+    run_action("fire: far ignition", origin + west);
   }
   EXPECT_EQ(map().count_in_box(corner_low, corner_high, {flame}), 0);
 }
@@ -100,7 +89,7 @@ TEST_F(Spreading, AFlameNearWaterGoesOutAtItsNextBurningRun) {
   set(origin, flame);
   set(origin + west, "default:wood");
   set(origin + engine::NodePos{-2, 0, 2}, "default:water_source");
-  run("fire: burning", origin);
+  run_action("fire: burning", origin);
   EXPECT_EQ(name_at(origin), "air");
   EXPECT_EQ(name_at(origin + west), "default:wood");
 }
@@ -113,7 +102,7 @@ TEST_F(Spreading, WaterNearTheFuelButOutsideTheFlamesLayerStillLetsTheFlameBurnI
   ASSERT_FALSE(table().flame_should_extinguish(origin));
   for (int i = 0; i < 200 && name_at(fuel) == "default:wood"; ++i) {
     set(origin, flame);
-    run("fire: burning", origin);
+    run_action("fire: burning", origin);
   }
   EXPECT_EQ(name_at(fuel), "air");
 }
@@ -122,7 +111,7 @@ TEST_F(Spreading, AFlameWithoutFuelStaysOrGoesOutAndNothingElse) {
   set(origin, flame);
   int runs = 0;
   while (name_at(origin) == flame && runs < 100) {
-    run("fire: burning", origin);
+    run_action("fire: burning", origin);
     ++runs;
   }
   EXPECT_EQ(name_at(origin), "air");
@@ -138,7 +127,7 @@ TEST_F(Spreading, BesideFuelAFlameStaysBurnsOrGoesOutInTheirProportions) {
   for (int i = 0; i < trials; ++i) {
     set(origin, flame);
     set(origin + west, "default:wood");
-    run("fire: burning", origin);
+    run_action("fire: burning", origin);
     const bool flame_left = name_at(origin) == flame;
     const bool fuel_left = name_at(origin + west) == "default:wood";
     ASSERT_TRUE(flame_left || fuel_left);
@@ -157,7 +146,7 @@ TEST_F(Spreading, BurntFuelLeavesNoDropAndWhatRestedOnItFalls) {
   set(fuel + engine::NodePos{0, 1, 0}, "default:sand");
   for (int i = 0; i < 200 && name_at(fuel) == "default:wood"; ++i) {
     set(origin, flame);
-    run("fire: burning", origin);
+    run_action("fire: burning", origin);
   }
   ASSERT_EQ(name_at(fuel), "air");
   EXPECT_EQ(name_at(fuel + engine::NodePos{0, 1, 0}), "air");  // the sand is falling

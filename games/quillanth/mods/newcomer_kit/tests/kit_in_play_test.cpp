@@ -5,12 +5,11 @@
 #include <optional>
 #include <string>
 
-#include "builtin/scripts.hpp"
 #include "engine/actions.hpp"
 #include "engine/items.hpp"
 #include "engine/map.hpp"
 #include "engine/player.hpp"
-#include "games/quillanth/catalogue.hpp"
+#include "kit_game.hpp"
 #include "testkit/test_game.hpp"
 
 namespace {
@@ -21,14 +20,7 @@ constexpr NodePos stone{200, 100, 200};
 constexpr NodePos up{0, 1, 0};
 constexpr NodePos east{1, 0, 0};
 
-testkit::TestGameOptions kit_game(const std::optional<std::string>& setting) {
-  testkit::TestGameOptions options;
-  options.scripts = builtin::scripts();
-  options.mods = quillanth::mods();
-  options.game_mods = {{"default", {}, {}}, {"newcomer_kit", {"default"}, {}}};
-  if (setting) options.settings = {{"newcomer_kit", *setting}};
-  return options;
-}
+using newcomer_kit_tests::kit_game;
 
 // A stone with air above it, and the player standing next to it.
 void stand_by_stone(testkit::TestGame& game, testkit::PlayerDriver& player) {

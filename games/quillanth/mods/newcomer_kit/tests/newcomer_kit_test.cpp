@@ -7,10 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "builtin/scripts.hpp"
 #include "engine/items.hpp"
 #include "engine/player.hpp"
-#include "games/quillanth/catalogue.hpp"
+#include "kit_game.hpp"
 #include "testkit/test_game.hpp"
 
 namespace {
@@ -18,14 +17,7 @@ namespace {
 const std::vector<std::string> kit{"default:pick_wood", "default:torch 5", "default:axe_steel",
                                    "default:shovel_wood", "default:cobble 10"};
 
-testkit::TestGameOptions kit_game(const std::optional<std::string>& setting) {
-  testkit::TestGameOptions options;
-  options.scripts = builtin::scripts();
-  options.mods = quillanth::mods();
-  options.game_mods = {{"default", {}, {}}, {"newcomer_kit", {"default"}, {}}};
-  if (setting) options.settings = {{"newcomer_kit", *setting}};
-  return options;
-}
+using newcomer_kit_tests::kit_game;
 
 // The non-empty stacks of the player's "main" list, as item strings.
 std::vector<std::string> main_list(const engine::Player& player) {

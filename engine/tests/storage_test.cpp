@@ -482,3 +482,35 @@ TEST(WorldStorage, ProcessKilledDuringASaveLeavesThePreviousSaveWhole) {
 }
 
 }  // namespace
+
+// A world keeps the seed it was first played with: one without a seed records the one its
+// terrain came from, and a recorded seed wins over the app's.
+TEST(WorldStorage, WorldConfRecordsTheSeedOnceAndKeepsIt) {
+  struct Case {
+    const char* world_conf;
+    std::uint64_t app_seed;
+    std::optional<std::uint64_t> seed;  // nothing: some seed made from the text
+    const char* stored;
+  };
+  const Case cases[] = {
+      {"gameid = testgame\n", 9, 9, "9"},
+      {"gameid = testgame\nseed = 42\n", 9, 42, "42"},
+      {"gameid = testgame\nseed = meadow\n", 9, std::nullopt, "meadow"},
+  };
+  for (const Case& c : cases) {
+    testkit::TestGameOptions o = options();
+    o.seed = c.app_seed;
+    o.world_files = {{"world.conf", c.world_conf}};
+    WorldFolder folder{o};
+    auto game = folder.start();
+    ASSERT_NE(game, nullptr);
+    if (c.seed) {
+      EXPECT_EQ(game->server().world_seed(), *c.seed) << c.world_conf;
+    } else {
+      EXPECT_NE(game->server().world_seed(), c.app_seed) << c.world_conf;
+    }
+    ASSERT_TRUE(game->server().save().ok());
+    const auto conf = engine::SettingsFile::read(folder.world_dir() / "world.conf");
+    EXPECT_EQ(conf.get("seed"), c.stored) << c.world_conf;
+  }
+}

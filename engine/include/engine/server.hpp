@@ -120,6 +120,10 @@ class Server {
   [[nodiscard]] CommandRegistry& commands() { return commands_; }
   [[nodiscard]] const CommandRegistry& commands() const { return commands_; }
   [[nodiscard]] bool single_player() const { return auth_.single_player(); }
+  // The seed of the world's terrain: world.conf's "seed" (a whole number, or any other text
+  // hashed), else the app's fixed seed, else 0. A world that has none records it at its
+  // first save.
+  [[nodiscard]] std::uint64_t world_seed() const { return world_seed_; }
   // Whether schematic making and placing (engine/schematic.hpp) is offered to the game's
   // scripts; tests turn it off to see the game without it.
   bool offers_schematics = true;
@@ -316,6 +320,7 @@ class Server {
 
   std::vector<Deferred> deferred_;
   std::uint64_t deferred_seq_ = 0;
+  std::uint64_t world_seed_ = 0;
   double game_time_ = 0;
   double time_of_day_ = 0.5;
   std::uint64_t steps_ = 0;

@@ -87,6 +87,9 @@ struct PlayerRecord {
 struct WorldTimes {
   double game_time = 0;
   double time_of_day = 0.5;
+  // The seed the world's terrain comes from; written to world.conf only when it has none, so
+  // a world keeps the seed it was first played with.
+  std::uint64_t seed = 0;
 };
 
 // What one save writes: every changed block, the players given, every authentication record

@@ -93,7 +93,7 @@ Status Server::save() {
   add_object_blocks(*objects_, content.object_blocks);
   content.auth = &auth_;
   content.players = &players;
-  content.times = {game_time_, time_of_day_};
+  content.times = {game_time_, time_of_day_, world_seed_};
   last_save_time_ = game_time_;
   auto saved = storage_->save(content);
   return saved ? Status::success() : Status::failure(saved.error());

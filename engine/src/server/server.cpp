@@ -1,6 +1,7 @@
 #include "engine/server.hpp"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 
 #include "engine/craft.hpp"
@@ -10,6 +11,7 @@
 #include "engine/node_actions.hpp"
 #include "engine/object.hpp"
 #include "engine/registry.hpp"
+#include "engine/settings.hpp"
 
 namespace engine {
 
@@ -23,13 +25,40 @@ std::size_t stage_index(StepStage stage) {
   return static_cast<std::size_t>(stage);
 }
 
+// 64-bit FNV-1a: a seed written as text that is not a whole number still names one seed.
+std::uint64_t hash_text(const std::string& text) {
+  std::uint64_t h = 0xcbf29ce484222325ULL;
+  for (unsigned char c : text) {
+    h ^= c;
+    h *= 0x100000001b3ULL;
+  }
+  return h;
+}
+
+std::uint64_t seed_of_world(const ScriptEnv& env) {
+  if (env.game()) {
+    const SettingsFile conf = SettingsFile::read(env.game()->world_dir / "world.conf");
+    if (const std::optional<std::string> stored = conf.get("seed")) {
+      const std::string text = trim(*stored);
+      if (!text.empty()) {
+        std::uint64_t seed = 0;
+        const char* end = text.data() + text.size();
+        auto [ptr, ec] = std::from_chars(text.data(), end, seed);
+        return ec == std::errc() && ptr == end ? seed : hash_text(text);
+      }
+    }
+  }
+  return env.app().config().seed.value_or(0);
+}
+
 }  // namespace
 
 Server::Server(ScriptEnv& env, bool single_player)
     : env_(env),
       registry_(std::make_unique<Registry>()),
       map_(std::make_unique<Map>(*registry_, env.log())),
-      auth_(privileges_, env.settings(), single_player) {
+      auth_(privileges_, env.settings(), single_player),
+      world_seed_(seed_of_world(env)) {
   register_standard_privileges(privileges_);
   register_builtin_commands();
   install_world_mechanics();

@@ -147,6 +147,7 @@ Status WorldStorage::write_times(const WorldTimes& times) {
     text = std::move(*read);
   }
   SettingsFile conf = SettingsFile::parse(text);
+  if (!conf.get("seed")) conf.set("seed", std::to_string(times.seed));
   conf.set("game_time", exact_number(times.game_time));
   conf.set("time_of_day", exact_number(times.time_of_day));
   return write_file_atomically(conf_path(), conf.to_text());

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <optional>
@@ -10,7 +9,6 @@
 #include <vector>
 
 #include "engine/server.hpp"
-#include "engine/settings.hpp"
 
 namespace quillanth::default_ {
 
@@ -260,30 +258,6 @@ void generate_trees(std::uint64_t seed, engine::BlockWriter& writer) {
   }
 }
 
-// FNV-1a, for a seed written as text other than a number.
-std::uint64_t hash_text(const std::string& text) {
-  std::uint64_t h = 0xcbf29ce484222325ULL;
-  for (unsigned char c : text) {
-    h ^= c;
-    h *= 0x100000001b3ULL;
-  }
-  return h;
-}
-
-std::optional<std::uint64_t> world_conf_seed(const engine::ScriptEnv& env) {
-  if (!env.game()) return std::nullopt;
-  const engine::SettingsFile conf =
-      engine::SettingsFile::read(env.game()->world_dir / "world.conf");
-  const std::optional<std::string> stored = conf.get("seed");
-  if (!stored) return std::nullopt;
-  const std::string text = engine::trim(*stored);
-  if (text.empty()) return std::nullopt;
-  std::uint64_t seed = 0;
-  const char* end = text.data() + text.size();
-  auto [ptr, ec] = std::from_chars(text.data(), end, seed);
-  if (ec == std::errc() && ptr == end) return seed;
-  return hash_text(text);
-}
 
 }  // namespace
 
@@ -314,9 +288,9 @@ engine::MapGenerator make_generator(std::uint64_t seed) {
 }
 
 std::uint64_t world_seed(const engine::ScriptEnv& env) {
-  if (std::optional<std::uint64_t> seed = world_conf_seed(env)) return *seed;
-  if (env.app().config().seed) return *env.app().config().seed;
-  return 0;
+  const engine::Server* server = env.server();
+  ENGINE_ASSERT(server != nullptr);
+  return server->world_seed();
 }
 
 void load_mapgen(engine::ScriptEnv& env, const engine::ModInfo& /*mod*/) {

@@ -28,9 +28,8 @@ inline constexpr int water_level = -1;
 
 void load_mapgen(engine::ScriptEnv& env, const engine::ModInfo& mod);
 
-// The seed terrain is made from: the world's world.conf "seed" (a whole number from 0, or any
-// other text, which is hashed), else the app's fixed seed, else 0, so a world without a
-// recorded seed always gets the same terrain.
+// The seed terrain is made from: the world's seed as the server holds it (world.conf "seed",
+// else the app's fixed seed, else 0); a world records it at its first save.
 [[nodiscard]] std::uint64_t world_seed(const engine::ScriptEnv& env);
 
 // The generator for a seed.

@@ -75,15 +75,7 @@ engine::Player* need_player(PlaySession& session) {
 std::optional<engine::Vec3> parse_vec(std::string_view args) {
   auto parts = words_of(args);
   if (parts.size() == 1) parts = engine::split(parts[0], ',');
-  if (parts.size() != 3) return std::nullopt;
-  engine::Vec3 v;
-  double* fields[] = {&v.x, &v.y, &v.z};
-  for (std::size_t i = 0; i < 3; ++i) {
-    auto n = engine::to_number(parts[i]);
-    if (!n || !std::isfinite(*n)) return std::nullopt;
-    *fields[i] = *n;
-  }
-  return v;
+  return engine::coords_from_words(parts);
 }
 
 std::optional<engine::NodePos> parse_node_pos(std::string_view args) {

@@ -5,10 +5,11 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
-#include <fstream>
 #include <map>
 #include <string_view>
-#include <system_error>
+#include <variant>
+
+#include "engine/files.hpp"
 
 namespace engine {
 
@@ -233,45 +234,8 @@ std::optional<Schematic> decode(std::string_view file) {
   return s;
 }
 
-std::optional<std::string> read_file(const std::filesystem::path& path) {
-  std::error_code ec;
-  if (!std::filesystem::is_regular_file(path, ec)) return std::nullopt;
-  const std::uintmax_t size = std::filesystem::file_size(path, ec);
-  // Larger than any file a schematic of the largest box compresses to.
-  constexpr std::uintmax_t max_file_size = 256u << 20;
-  if (ec || size > max_file_size) return std::nullopt;
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::string bytes(static_cast<std::size_t>(size), '\0');
-  in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  if (in.gcount() != static_cast<std::streamsize>(bytes.size())) return std::nullopt;
-  return bytes;
-}
-
-bool write_file(const std::filesystem::path& path, const std::string& bytes) {
-  std::filesystem::path temp = path;
-  temp += ".tmp";
-  {
-    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-    if (!out) return false;
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    out.flush();
-    if (!out) {
-      out.close();
-      std::error_code ignored;
-      std::filesystem::remove(temp, ignored);
-      return false;
-    }
-  }
-  std::error_code ec;
-  std::filesystem::rename(temp, path, ec);
-  if (ec) {
-    std::error_code ignored;
-    std::filesystem::remove(temp, ignored);
-    return false;
-  }
-  return true;
-}
+// Larger than any file a schematic of the largest box compresses to.
+constexpr std::uintmax_t max_file_size = 256u << 20;
 
 }  // namespace
 
@@ -282,15 +246,15 @@ std::optional<bool> make_schematic(
   std::optional<Extent> box = box_of(p1, p2);
   if (!box) return std::nullopt;
   std::optional<std::string> bytes = encode(read_box(map, *box, probabilities));
-  if (!bytes || !write_file(path, *bytes)) return std::nullopt;
+  if (!bytes || !write_file_atomic(path, *bytes)) return std::nullopt;
   return true;
 }
 
 std::optional<bool> place_schematic(Map& map, Random& random, const NodePos& origin,
                                     const std::filesystem::path& path) {
-  std::optional<std::string> bytes = read_file(path);
-  if (!bytes) return std::nullopt;
-  std::optional<Schematic> s = decode(*bytes);
+  auto bytes = read_file_bounded(path, max_file_size);
+  if (!std::holds_alternative<std::string>(bytes)) return std::nullopt;
+  std::optional<Schematic> s = decode(std::get<std::string>(bytes));
   if (!s) return std::nullopt;
   if (origin.x < world_min || origin.y < world_min || origin.z < world_min ||
       static_cast<long long>(origin.x) + s->size.x - 1 > world_max ||

@@ -1,13 +1,9 @@
 #include "engine/settings.hpp"
 
-#include <unistd.h>
-
-#include <cstdio>
-#include <fstream>
-#include <sstream>
-#include <system_error>
+#include <variant>
 
 #include "engine/core.hpp"
+#include "engine/files.hpp"
 
 namespace engine {
 
@@ -51,33 +47,13 @@ void append_entry(std::string& out, const std::string& key, const std::string& v
   }
 }
 
-// Writes beside the target and renames over it, so an interrupted write leaves the old file
-// whole; the data is flushed to disk before the rename makes it visible.
-bool write_atomically(const std::filesystem::path& path, const std::string& text) {
-  std::filesystem::path temp = path;
-  temp += ".tmp";
-  std::FILE* file = std::fopen(temp.c_str(), "wb");
-  if (file == nullptr) return false;
-  bool ok = std::fwrite(text.data(), 1, text.size(), file) == text.size();
-  ok = std::fflush(file) == 0 && ok;
-  ok = ::fsync(::fileno(file)) == 0 && ok;
-  ok = std::fclose(file) == 0 && ok;
-  std::error_code error;
-  if (ok) std::filesystem::rename(temp, path, error);
-  if (!ok || error) {
-    std::filesystem::remove(temp, error);
-    return false;
-  }
-  return true;
-}
+// Larger than any settings file a person or the app writes.
+constexpr std::uintmax_t max_settings_file = 16u << 20;
 
 std::optional<std::string> read_text(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::ostringstream text;
-  text << in.rdbuf();
-  if (in.bad()) return std::nullopt;
-  return text.str();
+  auto read = read_file_bounded(path, max_settings_file);
+  if (auto* text = std::get_if<std::string>(&read)) return std::move(*text);
+  return std::nullopt;
 }
 
 }  // namespace
@@ -121,7 +97,7 @@ bool Settings::write() const {
   if (!config_path_) return false;
   std::string text;
   for (const auto& [key, value] : values_) append_entry(text, key, value);
-  return write_atomically(*config_path_, text);
+  return write_file_atomic(*config_path_, text).ok();
 }
 
 bool Settings::read_file(const std::filesystem::path& path) {
@@ -191,7 +167,7 @@ std::string SettingsFile::to_text() const {
 }
 
 bool SettingsFile::write(const std::filesystem::path& path) const {
-  return write_atomically(path, to_text());
+  return write_file_atomic(path, to_text()).ok();
 }
 
 }  // namespace engine

@@ -1,14 +1,11 @@
 // Loading and saving a world folder: which blocks, players and records go where, and when.
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <charconv>
 #include <cmath>
-#include <fstream>
 #include <set>
-#include <sstream>
 #include <system_error>
+#include <variant>
 
+#include "engine/files.hpp"
 #include "engine/log.hpp"
 #include "engine/player.hpp"
 #include "engine/settings.hpp"
@@ -20,55 +17,15 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// Larger than any world.conf the app or a person writes.
+constexpr std::uintmax_t max_conf_size = 16u << 20;
+
 // The shortest text that reads back as the same double, so stored times survive exactly.
 std::string exact_number(double value) {
   char buf[64];
   auto [end, ec] = std::to_chars(buf, buf + sizeof buf, value);
   ENGINE_ASSERT(ec == std::errc());
   return std::string(buf, end);
-}
-
-// Writes the file beside its final place, syncs it, renames it over the old one and syncs the
-// folder: a reader sees the old file or the new one, never a part.
-Status write_file_atomically(const fs::path& file, const std::string& text) {
-  const fs::path temp = file.string() + ".tmp";
-  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) return Status::failure("cannot write " + temp.string());
-  std::size_t done = 0;
-  bool ok = true;
-  while (ok && done < text.size()) {
-    const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-    if (n < 0) {
-      ok = errno == EINTR;
-    } else {
-      done += static_cast<std::size_t>(n);
-    }
-  }
-  ok = ok && ::fsync(fd) == 0;
-  ok = ::close(fd) == 0 && ok;
-  if (!ok) {
-    std::error_code ignored;
-    fs::remove(temp, ignored);
-    return Status::failure("cannot write " + temp.string());
-  }
-  std::error_code ec;
-  fs::rename(temp, file, ec);
-  if (ec) return Status::failure("cannot replace " + file.string() + ": " + ec.message());
-  const int dir = ::open(file.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir >= 0) {
-    (void)::fsync(dir);
-    ::close(dir);
-  }
-  return Status::success();
-}
-
-std::optional<std::string> read_whole_file(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::ostringstream text;
-  text << in.rdbuf();
-  if (in.bad()) return std::nullopt;
-  return text.str();
 }
 
 std::string block_text(std::int64_t key) {
@@ -142,15 +99,17 @@ Status WorldStorage::write_times(const WorldTimes& times) {
   std::string text;
   if (fs::exists(conf_path(), ec)) {
     // An unreadable world.conf is left alone rather than replaced by one without its game.
-    auto read = read_whole_file(conf_path());
-    if (!read) return Status::failure("cannot read " + conf_path().string());
-    text = std::move(*read);
+    auto read = read_file_bounded(conf_path(), max_conf_size);
+    if (!std::holds_alternative<std::string>(read)) {
+      return Status::failure("cannot read " + conf_path().string());
+    }
+    text = std::move(std::get<std::string>(read));
   }
   SettingsFile conf = SettingsFile::parse(text);
   if (!conf.get("seed")) conf.set("seed", std::to_string(times.seed));
   conf.set("game_time", exact_number(times.game_time));
   conf.set("time_of_day", exact_number(times.time_of_day));
-  return write_file_atomically(conf_path(), conf.to_text());
+  return write_file_atomic(conf_path(), conf.to_text());
 }
 
 Status WorldStorage::load_blocks(Map& map, ObjectStore* objects) {

@@ -164,6 +164,11 @@ TEST(Serialize, RoundTripsEveryKindOfData) {
       record({{"end", 1}, {"with space", 2}, {"1abc", 3}, {"", 4}, {"_ok9", 5}}),
       record({{5, "five"}, {-1, "minus"}, {0.5, "half"}, {inf, "huge"}, {1, "one"}}),
       record({{"outer", record({{"inner", record({{"deep", list({list({1}), Table{}})}})}})}}),
+      // Key 0 and keys after a gap are no list entries, wherever they stand.
+      record({{"a", 0}, {0, 1}}),
+      record({{1, "one"}, {0, "zero"}, {2, "two"}}),
+      record({{0, "zero"}, {1, "one"}}),
+      record({{1, "one"}, {3, "three"}, {2, "two"}}),
   };
   for (const auto& value : cases) {
     const std::string text = serialize(value);
@@ -172,6 +177,33 @@ TEST(Serialize, RoundTripsEveryKindOfData) {
     EXPECT_EQ(*back, value) << text;
     EXPECT_EQ(serialize(*back), text);  // same text again: order and form are kept
   }
+}
+
+// Text as a person or a mod writes it reads back equal after a round through serialize.
+TEST(Deserialize, WhatItReadsRoundTrips) {
+  for (const char* text : {
+           "return {a=0,[0]=1}",
+           "return {[0]=1, 2, 3}",
+           "return {1, 2, [0]=0, [-0]=5}",
+           "return {a=1, a=nil, b=2, a=3}",
+           R"(return {[1]="x", "y"})",
+           "return {nil, 2}",
+           "return {[2]=2, [1]=1}",
+       }) {
+    const auto value = deserialize(text);
+    if (!value) continue;  // a form the reader refuses is no concern here
+    const std::string written = serialize(*value);
+    const auto back = deserialize(written);
+    ASSERT_TRUE(back.has_value()) << text << " -> " << written;
+    EXPECT_EQ(*back, *value) << text << " -> " << written;
+    EXPECT_EQ(serialize(*back), written) << text;
+  }
+}
+
+TEST(Deserialize, LaterKeysReplaceAndNilRemovesAsTableSetDoes) {
+  const auto value = deserialize("return {a = 1, b = 2, a = nil, c = 3, a = 4, b = 5}");
+  ASSERT_TRUE(value.has_value());
+  EXPECT_EQ(serialize(*value), "return {b = 5, c = 3, a = 4}");
 }
 
 TEST(Serialize, KeepsNanAndTheBitsOfDoubles) {

@@ -15,6 +15,7 @@
 namespace engine {
 
 class Value;
+class TableBuilder;
 using ValueList = std::vector<Value>;
 // A callable value: takes its arguments as a list, returns one value (nil for none).
 using Function = std::function<Value(const ValueList&)>;
@@ -41,6 +42,7 @@ class Table {
   friend bool operator==(const Table& a, const Table& b);
 
  private:
+  friend class TableBuilder;  // the serializer's reader fills entries_ directly
   std::vector<std::pair<Value, Value>> entries_;
 };
 

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <set>
 #include <string_view>
+#include <unordered_map>
 
 #include "engine/core.hpp"
 
@@ -121,6 +122,8 @@ bool is_keyword(std::string_view word) {
       "and",      "break",  "do",   "else", "elseif", "end",  "false", "for",
       "function", "goto",   "if",   "in",   "local",  "nil",  "not",   "or",
       "repeat",   "return", "then", "true", "until",  "while"};
+  // Every keyword is 2 to 8 lowercase letters; most names are ruled out by that alone.
+  if (word.size() < 2 || word.size() > 8 || word[0] < 'a' || word[0] > 'w') return false;
   for (const auto keyword : keywords) {
     if (word == keyword) return true;
   }
@@ -182,16 +185,17 @@ void write_value(std::string& out, const Value& value, Path& path) {
   path.push_back(table);
   out += "{";
   // Entries 1, 2, 3... at the head of the table are written as a plain list; every other
-  // entry carries its key.
+  // entry carries its key, and once one has, so do all that follow.
+  bool positional = true;
   double next_index = 1;
   bool first = true;
   for (const auto& [key, item] : table->entries()) {
     if (!first) out += ", ";
     first = false;
-    if (key.is_number() && *key.as_number() == next_index) {
+    if (positional && key.is_number() && *key.as_number() == next_index) {
       next_index += 1;
     } else {
-      next_index = 0;  // no later entry can be positional
+      positional = false;
       out += key_text(key);
       out += " = ";
     }
@@ -251,6 +255,133 @@ void dump_value(std::string& out, const Value& value, Path& path) {
 
 // ---- reading ----
 
+// A key as the builder's index sees it: numbers by value (0 and -0 alike), texts by content.
+struct KeyRef {
+  const std::string* text = nullptr;  // owned by the entry's key value
+  double number = 0;
+  friend bool operator==(const KeyRef& a, const KeyRef& b) {
+    if ((a.text == nullptr) != (b.text == nullptr)) return false;
+    return a.text != nullptr ? *a.text == *b.text : a.number == b.number;
+  }
+};
+
+struct KeyRefHash {
+  std::size_t operator()(const KeyRef& key) const {
+    if (key.text != nullptr) return std::hash<std::string_view>()(*key.text);
+    return std::hash<double>()(key.number == 0 ? 0.0 : key.number);
+  }
+};
+
+}  // namespace
+
+// Builds a table the way Table::set does, entry by entry, in time linear in the entries:
+// past a few entries an index finds a key already set, and removed entries are dropped once
+// at the end. The entries grow on a stack that the reader shares between all the tables it
+// reads, nested ones above their parent's, so each table allocates its entries once.
+class TableBuilder {
+ public:
+  using Entries = std::vector<std::pair<Value, Value>>;
+
+  explicit TableBuilder(Entries& stack) : stack_(stack), base_(stack.size()) {}
+  TableBuilder(const TableBuilder&) = delete;
+  TableBuilder& operator=(const TableBuilder&) = delete;
+  // A table given up half read leaves the stack as it found it.
+  ~TableBuilder() { stack_.resize(base_); }
+
+  void set(Value key, Value value) {
+    const KeyRef ref = key_ref(key);
+    if (const std::optional<std::size_t> at = find(ref)) {
+      entry(*at).second = std::move(value);
+      if (entry(*at).second.is_nil()) {
+        removed_ = true;
+        if (indexed_) index_.erase(ref);
+        if (list_) {
+          list_ = false;
+          index_if_large();
+        }
+      }
+      return;
+    }
+    if (value.is_nil()) return;
+    const bool extends_list =
+        list_ && ref.text == nullptr && ref.number == static_cast<double>(size() + 1);
+    stack_.emplace_back(std::move(key), std::move(value));
+    if (extends_list) return;
+    list_ = false;
+    if (indexed_) {
+      // The key's text lives in a shared string, so the reference stays valid as entries grow.
+      index_.emplace(key_ref(stack_.back().first), size() - 1);
+    } else {
+      index_if_large();
+    }
+  }
+
+  Table finish() {
+    Table table;
+    table.entries_.reserve(size());
+    for (auto it = stack_.begin() + static_cast<std::ptrdiff_t>(base_); it != stack_.end(); ++it) {
+      if (!removed_ || !it->second.is_nil()) table.entries_.push_back(std::move(*it));
+    }
+    stack_.resize(base_);
+    return table;
+  }
+
+ private:
+  // Up to this many entries a search is quicker than an index.
+  static constexpr std::size_t linear_limit = 16;
+
+  static KeyRef key_ref(const Value& key) {
+    if (const std::string* text = key.as_text()) return KeyRef{.text = text};
+    return KeyRef{.number = *key.as_number()};
+  }
+
+  // Where a key is set now (a removed entry does not count).
+  [[nodiscard]] std::optional<std::size_t> find(const KeyRef& ref) const {
+    if (list_) {
+      // Entry i holds key i + 1: only such a number can be set.
+      const double n = ref.number;
+      if (ref.text != nullptr || !(n >= 1 && n <= static_cast<double>(size())) ||
+          n != std::floor(n)) {
+        return std::nullopt;
+      }
+      return static_cast<std::size_t>(n) - 1;
+    }
+    if (indexed_) {
+      const auto found = index_.find(ref);
+      if (found == index_.end()) return std::nullopt;
+      return found->second;
+    }
+    for (std::size_t i = 0; i < size(); ++i) {
+      if (!entry(i).second.is_nil() && key_ref(entry(i).first) == ref) return i;
+    }
+    return std::nullopt;
+  }
+
+  // Past the linear limit, indexes every entry that is set; from then on set keeps the index.
+  void index_if_large() {
+    if (size() <= linear_limit) return;
+    for (std::size_t i = 0; i < size(); ++i) {
+      if (!entry(i).second.is_nil()) index_.emplace(key_ref(entry(i).first), i);
+    }
+    indexed_ = true;
+  }
+
+  [[nodiscard]] std::size_t size() const { return stack_.size() - base_; }
+  std::pair<Value, Value>& entry(std::size_t i) { return stack_[base_ + i]; }
+  [[nodiscard]] const std::pair<Value, Value>& entry(std::size_t i) const {
+    return stack_[base_ + i];
+  }
+
+  Entries& stack_;
+  std::size_t base_;
+  std::unordered_map<KeyRef, std::size_t, KeyRefHash> index_;
+  bool list_ = true;      // entry i holds key i + 1, none removed: found without an index
+  bool indexed_ = false;  // index_ holds every entry that is set
+  bool removed_ = false;  // some entries were set to nil and are dropped by finish
+};
+
+namespace {
+
 class Reader {
  public:
   explicit Reader(std::string_view text) : text_(text) {}
@@ -269,6 +400,8 @@ class Reader {
   static bool is_word_char(char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
   }
+
+  static bool ends_plain_run(char c) { return c == '"' || c == '\\' || c == '\n' || c == '\r'; }
 
   void skip_space() {
     while (pos_ < text_.size() && (text_[pos_] == ' ' || text_[pos_] == '\t' ||
@@ -325,12 +458,28 @@ class Reader {
       if (!text) return std::nullopt;
       return Value(std::move(*text));
     }
-    if (take_word("nil")) return Value();
-    if (take_word("true")) return Value(true);
-    if (take_word("false")) return Value(false);
-    if (take_text("math.huge")) return Value(HUGE_VAL);
-    if (take_text("-math.huge")) return Value(-HUGE_VAL);
-    if (take_text("0/0")) return Value(std::nan(""));
+    switch (c) {
+      case 'n':
+        if (take_word("nil")) return Value();
+        return std::nullopt;
+      case 't':
+        if (take_word("true")) return Value(true);
+        return std::nullopt;
+      case 'f':
+        if (take_word("false")) return Value(false);
+        return std::nullopt;
+      case 'm':
+        if (take_text("math.huge")) return Value(HUGE_VAL);
+        return std::nullopt;
+      case '-':
+        if (take_text("-math.huge")) return Value(-HUGE_VAL);
+        break;
+      case '0':
+        if (take_text("0/0")) return Value(std::nan(""));
+        break;
+      default:
+        break;
+    }
     return read_number();
   }
 
@@ -359,6 +508,12 @@ class Reader {
     ++pos_;  // the opening quote
     std::string out;
     while (pos_ < text_.size()) {
+      // Plain bytes up to the next quote, escape or line end go in at once.
+      std::size_t end = pos_;
+      while (end < text_.size() && !ends_plain_run(text_[end])) ++end;
+      out.append(text_.substr(pos_, end - pos_));
+      pos_ = end;
+      if (pos_ >= text_.size()) break;
       const char c = text_[pos_++];
       if (c == '"') return out;
       if (c == '\n' || c == '\r') return std::nullopt;
@@ -401,10 +556,10 @@ class Reader {
   std::optional<Value> read_table(std::size_t depth) {
     if (depth >= max_depth) return std::nullopt;
     ++pos_;  // the opening brace
-    Table table;
+    TableBuilder table(entries_);
     double next_index = 1;
     while (true) {
-      if (take('}')) return Value(std::move(table));
+      if (take('}')) return Value(table.finish());
       std::optional<Value> key;
       skip_space();
       if (pos_ < text_.size() && text_[pos_] == '[') {
@@ -425,9 +580,9 @@ class Reader {
         key = Value(next_index);
         next_index += 1;
       }
-      table.set(*key, std::move(*item));
+      table.set(std::move(*key), std::move(*item));
       if (!take(',')) {
-        if (take('}')) return Value(std::move(table));
+        if (take('}')) return Value(table.finish());
         return std::nullopt;
       }
     }
@@ -435,6 +590,7 @@ class Reader {
 
   std::string_view text_;
   std::size_t pos_ = 0;
+  TableBuilder::Entries entries_;  // the tables being read, innermost on top
 };
 
 }  // namespace

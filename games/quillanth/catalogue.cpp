@@ -6,6 +6,7 @@
 #include "farming/init.hpp"
 #include "fire/init.hpp"
 #include "newcomer_kit/init.hpp"
+#include "tinkerloom2/init.hpp"
 #include "wool/init.hpp"
 #include "worldmods/deephold_extras/init.hpp"
 #include "worldmods/setplayerposition/init.hpp"
@@ -15,6 +16,7 @@ namespace quillanth {
 engine::ModCatalogue mods() {
   return {
       // Game mods.
+      {"crafting", &quillanth::crafting::load},
       {"default", &quillanth::default_::load},
       {"doors", &quillanth::doors::load},
       {"ember_stub", &quillanth::ember_stub::load},

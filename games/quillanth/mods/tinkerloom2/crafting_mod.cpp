@@ -2,6 +2,8 @@
 
 #include <memory>
 
+#include "tinkerloom2/translate.hpp"
+
 namespace quillanth::crafting {
 
 engine::Server& CraftingMod::server() const {
@@ -15,6 +17,10 @@ const engine::Registry& CraftingMod::registry() const {
 
 engine::Log& CraftingMod::log() const {
   return env.log();
+}
+
+void report_refusal(const CraftingMod& mod, const engine::Status& status) {
+  if (!status) mod.log().error(translate("crafting: @1", {status.error}));
 }
 
 CraftingMod& create_crafting_mod(engine::ScriptEnv& env) {

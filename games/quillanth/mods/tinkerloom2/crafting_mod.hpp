@@ -135,6 +135,9 @@ struct CraftingMod {
   std::function<void(bool clear)> import_legacy_recipes{};
 };
 
+// Writes the reason of a registration the engine refused at "error"; nothing for a success.
+void report_refusal(const CraftingMod& mod, const engine::Status& status);
+
 // Creates the table in the environment's globals; it must not exist yet.
 CraftingMod& create_crafting_mod(engine::ScriptEnv& env);
 

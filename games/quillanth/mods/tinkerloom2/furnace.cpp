@@ -49,22 +49,18 @@ engine::NodeDef furnace_def(const FurnaceRow& row, const default_::DefaultTable&
   return def;
 }
 
-void report(CraftingMod& mod, const engine::Status& status) {
-  if (!status) mod.log().error("crafting: " + status.error);
-}
-
 }  // namespace
 
 void load_furnace(CraftingMod& mod) {
   engine::Registry& registry = mod.server().registry();
   const default_::DefaultTable& base = default_::default_table(mod.env);
   for (const FurnaceRow& row : furnace_rows) {
-    report(mod, registry.register_node(row.name, furnace_def(row, base)));
+    report_refusal(mod, registry.register_node(row.name, furnace_def(row, base)));
   }
   // Only once both nodes exist, so no base name ever resolves to nothing.
   if (mod.config.flag("clear_default_crafting")) {
     for (const FurnaceRow& row : furnace_rows) {
-      report(mod, registry.register_forced_alias(row.base_name, row.name));
+      report_refusal(mod, registry.register_forced_alias(row.base_name, row.name));
     }
   }
   if (mod.config.flag("show_guides")) register_guide_item(mod, "furnace");

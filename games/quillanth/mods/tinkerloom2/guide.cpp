@@ -58,9 +58,8 @@ void register_guide_item(CraftingMod& mod, std::string_view craft_type) {
   const auto row = std::find_if(guide_items.begin(), guide_items.end(),
                                 [&](const GuideItemRow& r) { return r.craft_type == craft_type; });
   ENGINE_ASSERT(row != guide_items.end());
-  const engine::Status status = mod.server().registry().register_craft_item(
-      std::string(row->name), guide_item_def(mod.env, *row));
-  if (!status) mod.log().error("crafting: " + status.error);
+  report_refusal(mod, mod.server().registry().register_craft_item(std::string(row->name),
+                                                                  guide_item_def(mod.env, *row)));
 }
 
 }  // namespace quillanth::crafting

@@ -30,9 +30,8 @@ engine::NodeDef table_def(const default_::DefaultTable& base) {
 }  // namespace
 
 void load_table(CraftingMod& mod) {
-  const engine::Status status = mod.server().registry().register_node(
-      table_node, table_def(default_::default_table(mod.env)));
-  if (!status) mod.log().error("crafting: " + status.error);
+  report_refusal(mod, mod.server().registry().register_node(
+                          table_node, table_def(default_::default_table(mod.env))));
   if (mod.config.flag("show_guides")) register_guide_item(mod, "table");
   register_own_recipes(mod, RecipeOwner::table);
 }

@@ -193,7 +193,7 @@ class Purse {
   mutable std::vector<std::pair<std::string_view, const CountEntry*>> group_payers_;
 };
 
-// One paying item of a recipe: a key of the count list's items.
+// One paying item of a recipe: a key of the purse's counts.
 struct Payment {
   const std::string* item = nullptr;
   long long need = 0;

@@ -2,6 +2,10 @@
 // of a std::vector with the same number of cells, measured in the same run; and block
 // loading and unloading.
 //
+// The fills with the light model attached change every node on every pass (stone and dirt
+// by turns), so each write reaches the content index and the light model, as a server's map
+// does.
+//
 // The map benchmarks carry a counter "x_vector": how many times slower a node through the
 // map is than a cell of the vector.
 #include <benchmark/benchmark.h>
@@ -11,6 +15,7 @@
 #include <memory>
 #include <vector>
 
+#include "engine/light.hpp"
 #include "engine/log.hpp"
 #include "engine/map.hpp"
 #include "engine/registry.hpp"
@@ -33,14 +38,18 @@ struct Cell {
   std::uint8_t param2 = 0;
 };
 
-// A registry with one node and a map with the region loaded.
+// A registry with two nodes and a map with the region loaded; with_light attaches a light
+// model as the server's map has.
 struct World {
   engine::Registry registry;
   engine::Log log;
   Map map{registry, log};
-  World() {
+  std::unique_ptr<engine::LightModel> light;
+  explicit World(bool with_light = false) {
     static_cast<void>(registry.register_node("bench:stone", engine::NodeDef{}));
+    static_cast<void>(registry.register_node("bench:dirt", engine::NodeDef{}));
     map.load_area(region_min, region_max);
+    if (with_light) light = std::make_unique<engine::LightModel>(map);
   }
 };
 
@@ -92,12 +101,28 @@ void map_fill(Map& map, const Node (&nodes)[4]) {
       for (int x = 0; x < side; ++x) map.set_node({x, y, z}, nodes[(x + y + z) & 3]);
 }
 
+void map_fill_content(Map& map, engine::ContentId id) {
+  for (int z = 0; z < side; ++z)
+    for (int y = 0; y < side; ++y)
+      for (int x = 0; x < side; ++x) {
+        map.set_content({x, y, z}, id, 0, static_cast<std::uint8_t>((x + y + z) & 3));
+      }
+}
+
+std::uint64_t map_read_content(const Map& map) {
+  std::uint64_t sum = 0;
+  for (int z = 0; z < side; ++z)
+    for (int y = 0; y < side; ++y)
+      for (int x = 0; x < side; ++x) sum += map.get_content({x, y, z});
+  return sum;
+}
+
 std::uint64_t map_read(const Map& map) {
   std::uint64_t sum = 0;
   for (int z = 0; z < side; ++z)
     for (int y = 0; y < side; ++y)
       for (int x = 0; x < side; ++x) {
-        const Node n = map.get_node({x, y, z});
+        const engine::NodeRef n = map.get_node({x, y, z});
         sum += n.name.size() + n.param2;
       }
   return sum;
@@ -136,6 +161,55 @@ void BM_MapSetNode(benchmark::State& state) {
   set_ratio(state, per_node, vector_fill_ns());
 }
 BENCHMARK(BM_MapSetNode)->Unit(benchmark::kMillisecond);
+
+// By name and by id, every node changing on every pass, with the light model attached.
+void BM_MapSetNodeWithLight(benchmark::State& state) {
+  World world(true);
+  const Node stone[4] = {
+      {"bench:stone", 0, 0}, {"bench:stone", 0, 1}, {"bench:stone", 0, 2}, {"bench:stone", 0, 3}};
+  const Node dirt[4] = {
+      {"bench:dirt", 0, 0}, {"bench:dirt", 0, 1}, {"bench:dirt", 0, 2}, {"bench:dirt", 0, 3}};
+  bool even = false;
+  const auto start = std::chrono::steady_clock::now();
+  for (auto _ : state) {
+    even = !even;
+    map_fill(world.map, even ? stone : dirt);
+  }
+  const std::chrono::duration<double, std::nano> took = std::chrono::steady_clock::now() - start;
+  const double per_node = took.count() / static_cast<double>(state.iterations() * cells);
+  state.SetItemsProcessed(state.iterations() * cells);
+  set_ratio(state, per_node, vector_fill_ns());
+}
+BENCHMARK(BM_MapSetNodeWithLight)->Unit(benchmark::kMillisecond);
+
+void BM_MapSetContentWithLight(benchmark::State& state) {
+  World world(true);
+  const engine::ContentId ids[2] = {world.map.content_id_of("bench:stone"),
+                                    world.map.content_id_of("bench:dirt")};
+  bool even = false;
+  const auto start = std::chrono::steady_clock::now();
+  for (auto _ : state) {
+    even = !even;
+    map_fill_content(world.map, ids[even ? 0 : 1]);
+  }
+  const std::chrono::duration<double, std::nano> took = std::chrono::steady_clock::now() - start;
+  const double per_node = took.count() / static_cast<double>(state.iterations() * cells);
+  state.SetItemsProcessed(state.iterations() * cells);
+  set_ratio(state, per_node, vector_fill_ns());
+}
+BENCHMARK(BM_MapSetContentWithLight)->Unit(benchmark::kMillisecond);
+
+void BM_MapGetContent(benchmark::State& state) {
+  World world;
+  map_fill_content(world.map, world.map.content_id_of("bench:stone"));
+  const auto start = std::chrono::steady_clock::now();
+  for (auto _ : state) benchmark::DoNotOptimize(map_read_content(world.map));
+  const std::chrono::duration<double, std::nano> took = std::chrono::steady_clock::now() - start;
+  const double per_node = took.count() / static_cast<double>(state.iterations() * cells);
+  state.SetItemsProcessed(state.iterations() * cells);
+  set_ratio(state, per_node, vector_read_ns());
+}
+BENCHMARK(BM_MapGetContent)->Unit(benchmark::kMillisecond);
 
 void BM_MapGetNode(benchmark::State& state) {
   World world;

@@ -146,6 +146,49 @@ TEST_F(MapTest, NamesGoThroughAliasesAndUnregisteredNamesStay) {
   EXPECT_THAT(map.nodes_in_box(origin, {15, 0, 0}, {"gone:thing"}), ElementsAre(NodePos{1, 0, 0}));
 }
 
+TEST_F(MapTest, ANameSetBeforeItsAliasExistedResolvesThroughTheAliasAfterwards) {
+  ASSERT_TRUE(map.set_node(origin, {"old:stone"}));
+  EXPECT_EQ(map.get_node(origin).name, "old:stone");
+  ASSERT_TRUE(registry.register_alias("old:stone", "test:stone"));
+  ASSERT_TRUE(map.set_node({1, 0, 0}, {"old:stone"}));
+  EXPECT_EQ(map.get_node({1, 0, 0}).name, "test:stone");
+  // A forced alias over a registered node changes what its name means too.
+  ASSERT_TRUE(map.set_node({2, 0, 0}, {"test:wood"}));
+  ASSERT_TRUE(registry.register_forced_alias("test:wood", "test:stone"));
+  ASSERT_TRUE(map.set_node({3, 0, 0}, {"test:wood"}));
+  EXPECT_EQ(map.get_node({3, 0, 0}).name, "test:stone");
+}
+
+// Writes by id behave as the writes by name: hooks, metadata and timers, params, the
+// content index and unloaded blocks.
+TEST_F(MapTest, WritesByContentIdMatchWritesByName) {
+  const ContentId hooked = map.content_id_of("test:hooked");
+  const ContentId wood = map.content_id_of("test:wood");
+  EXPECT_EQ(hooked, registry.find_content_id("test:hooked"));
+
+  ASSERT_TRUE(map.set_content(origin, hooked, 3, 4));
+  EXPECT_EQ(map.get_node(origin), (Node{"test:hooked", 3, 4}));
+  EXPECT_EQ(map.get_node(origin).id, hooked);
+  map.meta(origin).set_text("k", "v");
+  map.timer(origin).start(5);
+  ASSERT_TRUE(map.swap_content(origin, wood, 9, 7));
+  EXPECT_EQ(map.get_node(origin), (Node{"test:wood", 3, 7}));
+  EXPECT_EQ(map.meta(origin).text("k"), "v");
+  EXPECT_TRUE(map.timer(origin).is_started());
+  ASSERT_TRUE(map.swap_content(origin, hooked, 9, 7, SwapParam1::replace));
+  EXPECT_EQ(map.get_node(origin), (Node{"test:hooked", 9, 7}));
+  ASSERT_TRUE(map.set_content(origin, wood));
+  EXPECT_EQ(map.meta(origin).text("k"), "");
+  EXPECT_FALSE(map.timer(origin).is_started());
+  EXPECT_THAT(hooks, ElementsAre("constructed (0,0,0)", "destructed (0,0,0)"));
+  ASSERT_NE(map.content_index({0, 0, 0})->find(wood), nullptr);
+  EXPECT_EQ(map.content_index({0, 0, 0})->find(hooked), nullptr);
+
+  EXPECT_FALSE(map.set_content(far_away, wood));
+  EXPECT_FALSE(map.swap_content(far_away, wood, 0, 0));
+  EXPECT_EQ(map.get_node(far_away).name, "ignore");
+}
+
 TEST_F(MapTest, BlocksComeFromTheGeneratorOnceAndKeepTheirDataWhenUnloaded) {
   std::vector<NodePos> generated;
   map.set_generator([&](const NodePos& min, BlockWriter& writer) {

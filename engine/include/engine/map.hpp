@@ -17,16 +17,20 @@
 //   their name.
 // - Handles (MetaHandle, TimerHandle) hold a position, not a pointer: each call looks the
 //   position up again, so they stay safe across node changes and unloading.
+// - Writes by content id (set_content, swap_content) do what the writes by name do; a name
+//   is resolved once while the registry's names resolve the same. get_node copies no name.
 #pragma once
 
 #include <array>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
 #include <optional>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/core.hpp"
@@ -41,14 +45,41 @@ class Log;
 inline constexpr int block_size = 16;
 inline constexpr int block_volume = block_size * block_size * block_size;
 
+namespace map_detail {
+inline constexpr int key_bits = 21;
+inline constexpr std::int64_t key_offset = std::int64_t{1} << (key_bits - 1);
+inline constexpr std::uint64_t key_mask = (std::uint64_t{1} << key_bits) - 1;
+[[nodiscard]] inline std::uint64_t key_part(int v) {
+  return static_cast<std::uint64_t>(static_cast<std::int64_t>(v) + key_offset) & key_mask;
+}
+[[nodiscard]] inline int from_key_part(std::uint64_t bits) {
+  return static_cast<int>(static_cast<std::int64_t>(bits & key_mask) - key_offset);
+}
+}  // namespace map_detail
+
 // A key for a position: bijective for coordinates in [-1048576, 1048575] (so for every
 // world position), and ordered like (z, y, x).
-[[nodiscard]] std::int64_t pos_key(const NodePos& pos);
-[[nodiscard]] NodePos pos_from_key(std::int64_t key);
+[[nodiscard]] inline std::int64_t pos_key(const NodePos& pos) {
+  using namespace map_detail;
+  const std::uint64_t key =
+      (key_part(pos.z) << (2 * key_bits)) | (key_part(pos.y) << key_bits) | key_part(pos.x);
+  return static_cast<std::int64_t>(key);
+}
+[[nodiscard]] inline NodePos pos_from_key(std::int64_t key) {
+  using namespace map_detail;
+  const auto bits = static_cast<std::uint64_t>(key);
+  return {from_key_part(bits), from_key_part(bits >> key_bits),
+          from_key_part(bits >> (2 * key_bits))};
+}
 
 // The block that holds a node position, and the smallest node position of a block.
-[[nodiscard]] NodePos block_pos_of(const NodePos& pos);
-[[nodiscard]] NodePos block_min_of(const NodePos& block_pos);
+// Arithmetic shifts floor toward negative infinity, so -1 lies in block -1.
+[[nodiscard]] inline NodePos block_pos_of(const NodePos& pos) {
+  return {pos.x >> 4, pos.y >> 4, pos.z >> 4};
+}
+[[nodiscard]] inline NodePos block_min_of(const NodePos& block_pos) {
+  return {block_pos.x * block_size, block_pos.y * block_size, block_pos.z * block_size};
+}
 
 // The metadata of one node: text fields and an inventory. Also the type of a snapshot (a
 // plain copy) handed to after-dug hooks.
@@ -132,6 +163,17 @@ class ContentIndex {
 
  private:
   std::vector<Entry> entries_;  // ascending by id; no entry with count 0
+};
+
+// A node read from the map without copying its name: name is the registry's own text for
+// the content id (it lives as long as the registry). Converts to a Node.
+struct NodeRef {
+  const std::string& name;
+  std::uint8_t param1 = 0;
+  std::uint8_t param2 = 0;
+  ContentId id = content_air;
+  // NOLINTNEXTLINE(google-explicit-constructor): a read node is used as a Node everywhere.
+  operator Node() const { return Node{name, param1, param2}; }
 };
 
 // What a generator writes into a block that is being made. Positions are node positions
@@ -244,13 +286,25 @@ class Map {
 
   // Nodes.
   // "ignore" with params 0 where the block is not loaded.
-  [[nodiscard]] Node get_node(const NodePos& pos) const;
-  [[nodiscard]] ContentId get_content(const NodePos& pos) const;
+  [[nodiscard]] NodeRef get_node(const NodePos& pos) const;
+  [[nodiscard]] ContentId get_content(const NodePos& pos) const {
+    const Block* block = loaded_block_at(pos);
+    return block != nullptr ? block->content[static_cast<std::size_t>(Block::index_of(pos))]
+                            : content_ignore;
+  }
   // The name goes through aliases. False (nothing done) where the block is not loaded.
   bool set_node(const NodePos& pos, const Node& node);
   // Name and param2 from node; param1 is kept unless SwapParam1::replace. False where the
   // block is not loaded.
   bool swap_node(const NodePos& pos, const Node& node, SwapParam1 param1 = SwapParam1::keep);
+  // set_node and swap_node by content id (an id the registry assigned; no alias is
+  // followed), for callers that write many nodes: the same hooks, callbacks and results.
+  bool set_content(const NodePos& pos, ContentId id, std::uint8_t param1 = 0,
+                   std::uint8_t param2 = 0);
+  bool swap_content(const NodePos& pos, ContentId id, std::uint8_t param1, std::uint8_t param2,
+                    SwapParam1 param1_mode = SwapParam1::keep);
+  // The content id set_node stores for a name (through aliases), assigned on first use.
+  [[nodiscard]] ContentId content_id_of(const std::string& name);
   // set_node to air.
   bool remove_node(const NodePos& pos);
 
@@ -340,16 +394,43 @@ class Map {
     ContentIndex index;    // current while loaded, empty while stored
   };
 
-  [[nodiscard]] const Slot* find_slot(const NodePos& block_pos) const;
-  [[nodiscard]] Slot* find_slot(const NodePos& block_pos);
+  [[nodiscard]] const Slot* find_slot(const NodePos& block_pos) const {
+    const std::int64_t key = pos_key(block_pos);
+    if (cached_slot_ != nullptr && cached_key_ == key) return cached_slot_;
+    auto it = blocks_.find(key);
+    if (it == blocks_.end()) return nullptr;
+    cached_key_ = key;
+    cached_slot_ = &it->second;
+    return cached_slot_;
+  }
+  [[nodiscard]] Slot* find_slot(const NodePos& block_pos) {
+    return const_cast<Slot*>(static_cast<const Map&>(*this).find_slot(block_pos));
+  }
   // The loaded block holding a node position; nullptr when not loaded.
-  [[nodiscard]] const Block* loaded_block_at(const NodePos& pos) const;
-  [[nodiscard]] Block* loaded_block_at(const NodePos& pos);
+  [[nodiscard]] const Block* loaded_block_at(const NodePos& pos) const {
+    const std::int64_t key = pos_key(block_pos_of(pos));
+    if (cached_block_ != nullptr && cached_block_key_ == key) return cached_block_;
+    const Slot* slot = find_slot(block_pos_of(pos));
+    if (slot == nullptr || !slot->loaded) return nullptr;
+    cached_block_key_ = key;
+    cached_block_ = slot->block.get();
+    return cached_block_;
+  }
+  [[nodiscard]] Block* loaded_block_at(const NodePos& pos) {
+    Slot* slot = find_slot(block_pos_of(pos));
+    if (slot == nullptr || !slot->loaded) return nullptr;
+    // Every writer reaches a block through here, so this is where it counts as changed.
+    slot->changed = true;
+    return slot->block.get();
+  }
+  void add_loaded_key(std::int64_t key);
+  // The shared part of set_content and swap_content once the id is known.
+  bool write_content(const NodePos& pos, ContentId id, std::uint8_t param1, std::uint8_t param2,
+                     bool run_hooks, SwapParam1 param1_mode);
   [[nodiscard]] const NodeMeta* find_meta(const NodePos& pos) const;
   // Creates the metadata on demand; nullptr where the block is not loaded.
   [[nodiscard]] NodeMeta* make_meta(const NodePos& pos);
   [[nodiscard]] const NodeTimer* find_timer(const NodePos& pos) const;
-  [[nodiscard]] ContentId content_of(const std::string& name);
 
   Registry& registry_;
   Log& log_;
@@ -359,15 +440,24 @@ class Map {
   std::vector<BlockUnloadCallback> unload_callbacks_;
   ProtectionRule protection_rule_;
   std::vector<ProtectionViolation> violations_;
-  std::vector<NodeChangeCallback> node_change_callbacks_;
+  std::deque<NodeChangeCallback> node_change_callbacks_;
   // Keeps the block's content index current and tells the node-change callbacks.
   void content_changed(Slot& slot, const NodePos& pos, ContentId old_id, ContentId new_id);
 
-  // By pos_key of the block position, so iteration is block order. Slots are never erased,
-  // which keeps the one-entry lookup cache valid.
-  std::map<std::int64_t, Slot> blocks_;
+  // By pos_key of the block position. Slots are never erased and the hash map's elements
+  // never move, which keeps the one-entry lookup cache valid.
+  std::unordered_map<std::int64_t, Slot> blocks_;
   mutable std::int64_t cached_key_ = 0;
   mutable const Slot* cached_slot_ = nullptr;
+  // The last loaded block read, for runs of reads; cleared when a block unloads.
+  mutable std::int64_t cached_block_key_ = 0;
+  mutable const Block* cached_block_ = nullptr;
+  // pos_key of the loaded blocks, ascending: block order.
+  std::vector<std::int64_t> loaded_keys_;
+  // The last name set_node resolved, while the registry's names resolve as they did then.
+  std::string cached_name_;
+  ContentId cached_name_id_ = 0;
+  std::uint64_t cached_name_revision_ = 0;
   std::set<std::int64_t> unreadable_;  // pos_key of blocks whose stored record is damaged
 };
 

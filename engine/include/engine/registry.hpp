@@ -370,6 +370,9 @@ class Registry {
   [[nodiscard]] const std::string& content_name(ContentId id) const;
   // The node definition for an id (through aliases); nullptr when the name is no node.
   [[nodiscard]] const NodeDef* node_by_id(ContentId id) const;
+  // Grows whenever a registration or an alias may change what a name resolves to, so a
+  // caller may keep a resolved name while it stays the same.
+  [[nodiscard]] std::uint64_t revision() const { return revision_; }
 
   // The native recipe store.
   [[nodiscard]] RecipeStore& recipes() { return recipes_; }
@@ -399,11 +402,12 @@ class Registry {
   std::vector<const ItemDef*> tool_list_{};
   std::vector<const EntityDef*> entity_list_{};
 
-  std::vector<std::string> id_names_{};
+  std::deque<std::string> id_names_{};  // a deque: content_name's references stay valid
   std::map<std::string, ContentId, std::less<>> ids_{};
   // node_by_id's cache, rebuilt after registrations and aliases change what names find.
   mutable std::vector<const NodeDef*> id_defs_{};
   mutable bool id_defs_dirty_ = true;
+  std::uint64_t revision_ = 1;
 
   RecipeStore recipes_{};
 };

@@ -30,16 +30,16 @@ void for_each_block_pos(const BlockRange& range, Fn&& fn) {
       for (int x = range.min.x; x <= range.max.x; ++x) fn(NodePos{x, y, z});
 }
 
+// Block keys sort like block order.
+std::vector<NodePos> positions_in_block_order(std::vector<std::int64_t> keys) {
+  std::sort(keys.begin(), keys.end());
+  std::vector<NodePos> out;
+  out.reserve(keys.size());
+  for (const std::int64_t key : keys) out.push_back(pos_from_key(key));
+  return out;
+}
+
 }  // namespace
-
-NodePos block_pos_of(const NodePos& pos) {
-  // Arithmetic shifts floor toward negative infinity, so -1 lies in block -1.
-  return {pos.x >> 4, pos.y >> 4, pos.z >> 4};
-}
-
-NodePos block_min_of(const NodePos& block_pos) {
-  return {block_pos.x * block_size, block_pos.y * block_size, block_pos.z * block_size};
-}
 
 NodePos Block::pos_of(const NodePos& block_pos, int index) {
   const NodePos min = block_min_of(block_pos);
@@ -79,94 +79,83 @@ Map::Map(Registry& registry, Log& log) : registry_(registry), log_(log) {}
 
 Map::~Map() = default;
 
-const Map::Slot* Map::find_slot(const NodePos& block_pos) const {
-  const std::int64_t key = pos_key(block_pos);
-  if (cached_slot_ != nullptr && cached_key_ == key) return cached_slot_;
-  auto it = blocks_.find(key);
-  if (it == blocks_.end()) return nullptr;
-  cached_key_ = key;
-  cached_slot_ = &it->second;
-  return cached_slot_;
+ContentId Map::content_id_of(const std::string& name) {
+  // Writers mostly set one name many times in a row: resolve it once.
+  if (cached_name_revision_ == registry_.revision() && cached_name_ == name) {
+    return cached_name_id_;
+  }
+  cached_name_id_ = registry_.content_id(registry_.resolve_alias(name));
+  cached_name_revision_ = registry_.revision();
+  cached_name_ = name;
+  return cached_name_id_;
 }
 
-Map::Slot* Map::find_slot(const NodePos& block_pos) {
-  return const_cast<Slot*>(std::as_const(*this).find_slot(block_pos));
-}
-
-const Block* Map::loaded_block_at(const NodePos& pos) const {
-  const Slot* slot = find_slot(block_pos_of(pos));
-  return slot != nullptr && slot->loaded ? slot->block.get() : nullptr;
-}
-
-Block* Map::loaded_block_at(const NodePos& pos) {
-  Slot* slot = find_slot(block_pos_of(pos));
-  if (slot == nullptr || !slot->loaded) return nullptr;
-  // Every writer reaches a block through here, so this is where it counts as changed.
-  slot->changed = true;
-  return slot->block.get();
-}
-
-ContentId Map::content_of(const std::string& name) {
-  return registry_.content_id(registry_.resolve_alias(name));
-}
-
-ContentId Map::get_content(const NodePos& pos) const {
+NodeRef Map::get_node(const NodePos& pos) const {
   const Block* block = loaded_block_at(pos);
-  return block != nullptr ? block->content[Block::index_of(pos)] : content_ignore;
-}
-
-Node Map::get_node(const NodePos& pos) const {
-  const Block* block = loaded_block_at(pos);
-  if (block == nullptr) return {registry_.content_name(content_ignore), 0, 0};
-  const int i = Block::index_of(pos);
-  return {registry_.content_name(block->content[i]), block->param1[i], block->param2[i]};
+  if (block == nullptr) return {registry_.content_name(content_ignore), 0, 0, content_ignore};
+  const auto i = static_cast<std::size_t>(Block::index_of(pos));
+  const ContentId id = block->content[i];
+  return {registry_.content_name(id), block->param1[i], block->param2[i], id};
 }
 
 bool Map::set_node(const NodePos& pos, const Node& node) {
   if (loaded_block_at(pos) == nullptr) return false;
-  const ContentId id = content_of(node.name);
+  return write_content(pos, content_id_of(node.name), node.param1, node.param2, true,
+                       SwapParam1::replace);
+}
 
-  if (const NodeDef* old_def = registry_.node_by_id(get_content(pos));
-      old_def != nullptr && old_def->destructed) {
-    old_def->destructed(pos);
-  }
-  // The hook may have changed anything, unloading included: look the block up again.
-  Block* block = loaded_block_at(pos);
-  if (block == nullptr) return false;
-  const int i = Block::index_of(pos);
-  const ContentId old_id = block->content[i];
-  block->content[i] = id;
-  block->param1[i] = node.param1;
-  block->param2[i] = node.param2;
-  block->meta.erase(i);
-  block->timers.erase(i);
-  content_changed(*find_slot(block_pos_of(pos)), pos, old_id, id);
-
-  if (const NodeDef* def = registry_.node_by_id(id); def != nullptr && def->constructed) {
-    def->constructed(pos);
-  }
-  return true;
+bool Map::set_content(const NodePos& pos, ContentId id, std::uint8_t param1, std::uint8_t param2) {
+  return write_content(pos, id, param1, param2, true, SwapParam1::replace);
 }
 
 bool Map::swap_node(const NodePos& pos, const Node& node, SwapParam1 param1) {
+  if (loaded_block_at(pos) == nullptr) return false;
+  return write_content(pos, content_id_of(node.name), node.param1, node.param2, false, param1);
+}
+
+bool Map::swap_content(const NodePos& pos, ContentId id, std::uint8_t param1, std::uint8_t param2,
+                       SwapParam1 param1_mode) {
+  return write_content(pos, id, param1, param2, false, param1_mode);
+}
+
+bool Map::write_content(const NodePos& pos, ContentId id, std::uint8_t param1, std::uint8_t param2,
+                        bool run_hooks, SwapParam1 param1_mode) {
   Block* block = loaded_block_at(pos);
   if (block == nullptr) return false;
-  const ContentId id = content_of(node.name);
-  const int i = Block::index_of(pos);
+  const auto i = static_cast<std::size_t>(Block::index_of(pos));
+  if (run_hooks) {
+    if (const NodeDef* old_def = registry_.node_by_id(block->content[i]);
+        old_def != nullptr && old_def->destructed) {
+      old_def->destructed(pos);
+      // The hook may have changed anything, unloading included: look the block up again.
+      block = loaded_block_at(pos);
+      if (block == nullptr) return false;
+    }
+  }
   const ContentId old_id = block->content[i];
   block->content[i] = id;
-  if (param1 == SwapParam1::replace) block->param1[i] = node.param1;
-  block->param2[i] = node.param2;
-  content_changed(*find_slot(block_pos_of(pos)), pos, old_id, id);
+  if (param1_mode == SwapParam1::replace) block->param1[i] = param1;
+  block->param2[i] = param2;
+  if (run_hooks) {
+    if (!block->meta.empty()) block->meta.erase(static_cast<int>(i));
+    if (!block->timers.empty()) block->timers.erase(static_cast<int>(i));
+  }
+  if (old_id != id) content_changed(*find_slot(block_pos_of(pos)), pos, old_id, id);
+
+  if (run_hooks) {
+    if (const NodeDef* def = registry_.node_by_id(id); def != nullptr && def->constructed) {
+      def->constructed(pos);
+    }
+  }
   return true;
 }
 
 void Map::content_changed(Slot& slot, const NodePos& pos, ContentId old_id, ContentId new_id) {
   if (old_id == new_id) return;
   slot.index.change(Block::index_of(pos), old_id, new_id);
+  // By index: a callback may register another, and the deque keeps the running one in place.
   for (std::size_t k = 0; k < node_change_callbacks_.size(); ++k) {
-    auto fn = node_change_callbacks_[k];
-    fn(pos, old_id, new_id);
+    node_change_callbacks_[k](pos, old_id, new_id);
   }
 }
 
@@ -201,6 +190,7 @@ int Map::load_area(const NodePos& p1, const NodePos& p2) {
       fresh.index.rebuild(*fresh.block);
       // A generator that loaded this very block itself has already put it in place.
       if (!blocks_.emplace(pos_key(bp), std::move(fresh)).second) return;
+      add_loaded_key(pos_key(bp));
       loaded.push_back({bp, 0});
       return;
     }
@@ -211,6 +201,7 @@ int Map::load_area(const NodePos& p1, const NodePos& p2) {
     if (seconds > 0 && !slot->block->timers.empty()) slot->changed = true;
     slot->index.rebuild(*slot->block);
     slot->loaded = true;
+    add_loaded_key(pos_key(bp));
     loaded.push_back({bp, seconds});
   });
   for (const Loaded& l : loaded) {
@@ -233,6 +224,10 @@ int Map::unload_area(const NodePos& p1, const NodePos& p2) {
     Slot* slot = find_slot(bp);
     if (slot == nullptr || !slot->loaded) continue;
     slot->loaded = false;
+    cached_block_ = nullptr;
+    const auto key = std::lower_bound(loaded_keys_.begin(), loaded_keys_.end(), pos_key(bp));
+    ENGINE_ASSERT(key != loaded_keys_.end() && *key == pos_key(bp));
+    loaded_keys_.erase(key);
     slot->stored_at = game_time_;
     slot->index.clear();
     ++count;
@@ -249,19 +244,22 @@ bool Map::is_block_loaded(const NodePos& block_pos) const {
   return slot != nullptr && slot->loaded;
 }
 
+void Map::add_loaded_key(std::int64_t key) {
+  loaded_keys_.insert(std::lower_bound(loaded_keys_.begin(), loaded_keys_.end(), key), key);
+}
+
 std::vector<NodePos> Map::loaded_blocks() const {
   std::vector<NodePos> out;
-  for (const auto& [key, slot] : blocks_) {
-    if (slot.loaded) out.push_back(pos_from_key(key));
-  }
+  out.reserve(loaded_keys_.size());
+  for (const std::int64_t key : loaded_keys_) out.push_back(pos_from_key(key));
   return out;
 }
 
 std::vector<NodePos> Map::all_blocks() const {
-  std::vector<NodePos> out;
-  out.reserve(blocks_.size());
-  for (const auto& entry : blocks_) out.push_back(pos_from_key(entry.first));
-  return out;
+  std::vector<std::int64_t> keys;
+  keys.reserve(blocks_.size());
+  for (const auto& entry : blocks_) keys.push_back(entry.first);
+  return positions_in_block_order(std::move(keys));
 }
 
 const Block* Map::find_block(const NodePos& block_pos) const {
@@ -278,11 +276,11 @@ void Map::store_block(const NodePos& block_pos, Block block, double stored_at) {
 }
 
 std::vector<NodePos> Map::changed_blocks() const {
-  std::vector<NodePos> out;
+  std::vector<std::int64_t> keys;
   for (const auto& [key, slot] : blocks_) {
-    if (slot.changed) out.push_back(pos_from_key(key));
+    if (slot.changed) keys.push_back(key);
   }
-  return out;
+  return positions_in_block_order(std::move(keys));
 }
 
 bool Map::is_block_changed(const NodePos& block_pos) const {

@@ -172,10 +172,11 @@ void Map::step_timers(double dtime, const TimerFire& fire) {
   // Positions first: fire may set nodes, start timers or unload blocks, so every timer is
   // looked up again when its turn comes.
   std::vector<NodePos> due;
-  for (const auto& [key, slot] : blocks_) {
-    if (!slot.loaded) continue;
+  for (const std::int64_t key : loaded_keys_) {
     const NodePos bp = pos_from_key(key);
-    for (const auto& entry : slot.block->timers) due.push_back(Block::pos_of(bp, entry.first));
+    for (const auto& entry : find_slot(bp)->block->timers) {
+      due.push_back(Block::pos_of(bp, entry.first));
+    }
   }
   for (const NodePos& pos : due) {
     Block* block = loaded_block_at(pos);

@@ -9,18 +9,6 @@ namespace engine {
 
 namespace {
 
-constexpr int key_bits = 21;
-constexpr std::int64_t key_offset = std::int64_t{1} << (key_bits - 1);
-constexpr std::uint64_t key_mask = (std::uint64_t{1} << key_bits) - 1;
-
-std::uint64_t key_part(int v) {
-  return static_cast<std::uint64_t>(static_cast<std::int64_t>(v) + key_offset) & key_mask;
-}
-
-int from_key_part(std::uint64_t bits) {
-  return static_cast<int>(static_cast<std::int64_t>(bits & key_mask) - key_offset);
-}
-
 // Decides whether a content id matches a list of names. Group ratings are asked once per
 // content id, since a search asks about the same few ids over and over.
 class NameMatcher {
@@ -74,18 +62,6 @@ SearchBox sorted_box(const NodePos& p0, const NodePos& p1) {
 }
 
 }  // namespace
-
-std::int64_t pos_key(const NodePos& pos) {
-  const std::uint64_t key =
-      (key_part(pos.z) << (2 * key_bits)) | (key_part(pos.y) << key_bits) | key_part(pos.x);
-  return static_cast<std::int64_t>(key);
-}
-
-NodePos pos_from_key(std::int64_t key) {
-  const auto bits = static_cast<std::uint64_t>(key);
-  return {from_key_part(bits), from_key_part(bits >> key_bits),
-          from_key_part(bits >> (2 * key_bits))};
-}
 
 std::optional<NodePos> Map::nearest_node(const NodePos& pos, int r,
                                          const std::vector<std::string>& names) const {

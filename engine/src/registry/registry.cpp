@@ -123,6 +123,7 @@ const ItemDef* Registry::add_item(ItemDef def) {
   if (stored.kind == ItemKind::craft) craft_list_.push_back(&stored);
   if (stored.kind == ItemKind::tool) tool_list_.push_back(&stored);
   id_defs_dirty_ = true;
+  ++revision_;
   return &stored;
 }
 
@@ -173,6 +174,7 @@ Status Registry::register_alias(std::string alias, std::string target) {
   }
   aliases_[std::move(alias)] = std::move(target);
   id_defs_dirty_ = true;
+  ++revision_;
   return Status::success();
 }
 
@@ -184,6 +186,7 @@ Status Registry::register_forced_alias(std::string alias, std::string target) {
   forced_.insert(alias);
   aliases_[std::move(alias)] = std::move(target);
   id_defs_dirty_ = true;
+  ++revision_;
   return Status::success();
 }
 
@@ -200,6 +203,7 @@ void Registry::unregister(const std::string& name) {
     items_.erase(item);
   }
   id_defs_dirty_ = true;
+  ++revision_;
 }
 
 std::string Registry::resolve_alias(std::string_view name) const {

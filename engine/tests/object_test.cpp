@@ -5,6 +5,7 @@
 #include <array>
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -476,6 +477,38 @@ TEST_F(ObjectWorld, RadiusFindsPlayersAndEntitiesInIdOrder) {
   ann.leave();
   EXPECT_EQ(objects().objects_in_radius({0, 1, 0}, 2.0).size(), 3u);
   EXPECT_TRUE(far.is_valid());
+}
+
+// Objects found through the blocks they are in: moving (by physics or set_pos) across block
+// borders, removed, and with queries too wide or not finite for the blocks to be told.
+TEST_F(ObjectWorld, ObjectsMovingAcrossBlockBordersStayFindable) {
+  ObjectHandle arrow = spawn({14.5, 5, 0}, "test:arrow");
+  ObjectHandle mob = spawn({-20, 5, -20});
+  ObjectHandle other = spawn({0, 5, 0}, "test:arrow");
+  arrow.set_velocity({10, 0, 0});
+  game.step(0.1, 3);  // 14.5 -> 17.5: into the next block
+  ASSERT_TRUE(arrow.is_valid());
+  EXPECT_EQ(objects().objects_in_radius({17.5, 5, 0}, 0.5), std::vector<ObjectHandle>{arrow});
+  EXPECT_TRUE(objects().objects_in_radius({14.5, 5, 0}, 0.5).empty());
+  EXPECT_EQ(objects().records_for_block({1, 0, 0}).size(), 1u);
+  EXPECT_EQ(objects().records_for_block({0, 0, 0}).size(), 1u);  // other's alone
+
+  mob.set_pos({25, 5, 25});  // three blocks away on two axes
+  EXPECT_TRUE(objects().objects_in_box({-21, 4, -21}, {-19, 6, -19}).empty());
+  EXPECT_EQ(objects().objects_in_box({24, 4, 24}, {26, 6, 26}), std::vector<ObjectHandle>{mob});
+  // The new block's list is the one unloading stores.
+  map().unload_area(NodePos{25, 5, 25}, NodePos{25, 5, 25});
+  EXPECT_FALSE(mob.is_valid());
+  EXPECT_EQ(objects().stored_objects(engine::block_pos_of(NodePos{25, 5, 25})).size(), 1u);
+
+  const std::vector<ObjectHandle> both{arrow, other};  // in id order
+  EXPECT_EQ(objects().objects_in_radius({0, 5, 0}, 1e9), both);
+  EXPECT_EQ(objects().objects_in_radius({0, 5, 0}, std::numeric_limits<double>::infinity()), both);
+  EXPECT_TRUE(objects().objects_in_radius({std::nan(""), 5, 0}, 100).empty());
+  EXPECT_EQ(objects().objects_in_box({-1e300, -1e300, -1e300}, {1e300, 1e300, 1e300}), both);
+  other.remove();
+  EXPECT_EQ(objects().objects_in_radius({0, 5, 0}, 100), std::vector<ObjectHandle>{arrow});
+  EXPECT_EQ(objects().size(), 1u);
 }
 
 TEST_F(ObjectWorld, LineOfSightIsBlockedByAnyNodeButAir) {

@@ -24,6 +24,8 @@
 //   registered stay stored (with a warning) and are never dropped.
 // - A logic object is destroyed only after the outermost call into entity logic returns, so
 //   an entity may remove itself (or another) from any of its hooks.
+// - Queries and block storage look only at the blocks they concern: the store keeps, per
+//   block, the ids of the entities whose position lies in it, as they move.
 #pragma once
 
 #include <cstdint>
@@ -32,6 +34,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/core.hpp"
@@ -182,7 +185,7 @@ class ObjectStore {
   [[nodiscard]] std::optional<ObjectHandle> find(ObjectId id);
   // Players and entities, in id order.
   [[nodiscard]] std::vector<ObjectHandle> all_objects();
-  [[nodiscard]] std::size_t size() const { return objects_.size(); }
+  [[nodiscard]] std::size_t size() const { return live_; }
 
   // Queries.
   // Players and every active object whose position is within distance r, in id order.
@@ -224,8 +227,11 @@ class ObjectStore {
   friend class ObjectHandle;
 
   struct Object {
-    std::string kind;          // "" for players
-    Player* player = nullptr;  // set for players
+    ObjectId id = 0;
+    bool alive = true;           // false for a removed object not yet compacted away
+    std::int64_t block_key = 0;  // entities: pos_key of the block of pos
+    std::string kind;            // "" for players
+    Player* player = nullptr;    // set for players
     std::unique_ptr<EntityLogic> logic;
     Vec3 pos;
     Vec3 velocity;
@@ -244,6 +250,17 @@ class ObjectStore {
 
   [[nodiscard]] Object* lookup(ObjectId id);
   [[nodiscard]] const Object* lookup(ObjectId id) const;
+  // Moves an entity, keeping its block's list of ids current.
+  void place_entity(Object& object, const Vec3& pos);
+  void index_entity(const Object& object);
+  void unindex_entity(const Object& object);
+  // Drops removed objects from the list; never while entity logic runs or the stage steps.
+  void compact();
+  // The ids of the entities matching keep whose block lies in the block box [lo, hi], plus
+  // the players matching keep, in id order.
+  template <class Keep>
+  [[nodiscard]] std::vector<ObjectHandle> gather(const NodePos& block_lo, const NodePos& block_hi,
+                                                 Keep&& keep);
   std::optional<ObjectHandle> activate_entity(const EntityDef& def, const Vec3& pos,
                                               const std::string& static_data,
                                               double seconds_stored);
@@ -256,7 +273,15 @@ class ObjectStore {
 
   Server& server_;
   ObjectId next_id_ = 1;
-  std::map<ObjectId, Object> objects_;
+  // By id, ascending (new ids are the largest, so they go at the end); ids_ holds the same
+  // ids for lookups. Removed objects stay as holes until compact.
+  std::vector<Object> objects_;
+  std::vector<ObjectId> ids_;
+  std::size_t live_ = 0;
+  bool stepping_ = false;
+  // pos_key of a block -> the ids of the entities in it, ascending.
+  std::unordered_map<std::int64_t, std::vector<ObjectId>> by_block_;
+  std::vector<ObjectId> players_;  // ascending
   // Keyed by pos_key of the block position, so iteration is block order.
   std::map<std::int64_t, std::vector<StoredObject>> stored_;
   // Logic of removed entities, kept until the outermost call into logic returns.

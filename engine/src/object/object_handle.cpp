@@ -60,7 +60,7 @@ void ObjectHandle::set_pos(const Vec3& pos) {
   if (object->player != nullptr) {
     object->player->set_pos(pos);
   } else {
-    object->pos = pos;
+    store_->place_entity(*object, pos);
   }
 }
 

@@ -1,8 +1,10 @@
 // The object store: ids, spawning, the entities stage, players as objects, storage with
 // blocks and the queries.
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 #include "engine/log.hpp"
 #include "engine/map.hpp"
@@ -18,8 +20,23 @@ namespace {
 // What a player's first punch counts as: long enough for a full punch with any tool.
 constexpr double first_punch_interval = 1'000'000.0;
 
-bool in_block(const Vec3& pos, const NodePos& block_pos) {
-  return block_pos_of(pos.node()) == block_pos;
+std::int64_t block_key_of(const Vec3& pos) {
+  return pos_key(block_pos_of(pos.node()));
+}
+
+bool finite(const Vec3& v) {
+  return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
+
+// Beyond the positions objects may take, so that a query box clipped here still holds every
+// object it held.
+constexpr double query_limit = object_detail::position_limit + 1;
+
+NodePos clipped_node(const Vec3& v) {
+  return Vec3{std::clamp(v.x, -query_limit, query_limit),
+              std::clamp(v.y, -query_limit, query_limit),
+              std::clamp(v.z, -query_limit, query_limit)}
+      .node();
 }
 
 }  // namespace
@@ -61,18 +78,58 @@ ObjectStore::ObjectStore(Server& server) : server_(server) {
 
 ObjectStore::~ObjectStore() {
   // Logic goes first, while the rest of the store is still whole.
-  for (auto& [id, object] : objects_) object.logic.reset();
+  for (Object& object : objects_) object.logic.reset();
   graveyard_.clear();
 }
 
 ObjectStore::Object* ObjectStore::lookup(ObjectId id) {
-  auto it = objects_.find(id);
-  return it == objects_.end() ? nullptr : &it->second;
+  return const_cast<Object*>(std::as_const(*this).lookup(id));
 }
 
 const ObjectStore::Object* ObjectStore::lookup(ObjectId id) const {
-  auto it = objects_.find(id);
-  return it == objects_.end() ? nullptr : &it->second;
+  auto it = std::lower_bound(ids_.begin(), ids_.end(), id);
+  if (it == ids_.end() || *it != id) return nullptr;
+  const Object& object = objects_[static_cast<std::size_t>(it - ids_.begin())];
+  return object.alive ? &object : nullptr;
+}
+
+void ObjectStore::index_entity(const Object& object) {
+  std::vector<ObjectId>& ids = by_block_[object.block_key];
+  ids.insert(std::lower_bound(ids.begin(), ids.end(), object.id), object.id);
+}
+
+void ObjectStore::unindex_entity(const Object& object) {
+  auto list = by_block_.find(object.block_key);
+  ENGINE_ASSERT(list != by_block_.end());
+  std::vector<ObjectId>& ids = list->second;
+  auto it = std::lower_bound(ids.begin(), ids.end(), object.id);
+  ENGINE_ASSERT(it != ids.end() && *it == object.id);
+  ids.erase(it);
+  if (ids.empty()) by_block_.erase(list);
+}
+
+void ObjectStore::place_entity(Object& object, const Vec3& pos) {
+  object.pos = pos;
+  const std::int64_t key = block_key_of(pos);
+  if (key == object.block_key) return;
+  unindex_entity(object);
+  object.block_key = key;
+  index_entity(object);
+}
+
+void ObjectStore::compact() {
+  if (stepping_ || logic_depth_ > 0 || live_ * 2 >= objects_.size()) return;
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < objects_.size(); ++i) {
+    if (!objects_[i].alive) continue;
+    if (kept != i) {
+      objects_[kept] = std::move(objects_[i]);
+      ids_[kept] = ids_[i];
+    }
+    ++kept;
+  }
+  objects_.resize(kept);
+  ids_.resize(kept);
 }
 
 Vec3 ObjectStore::object_pos(const Object& object) const {
@@ -90,12 +147,17 @@ std::optional<ObjectHandle> ObjectStore::activate_entity(const EntityDef& def, c
   EntityLogic* raw = logic.get();
 
   Object object;
+  object.id = id;
   object.kind = def.name;
   object.logic = std::move(logic);
   object.pos = pos;
+  object.block_key = block_key_of(pos);
   object.armor = default_armor_groups();
   object.properties = object_detail::sanitized(def.properties);
-  objects_.emplace_hint(objects_.end(), id, std::move(object));
+  index_entity(object);
+  objects_.push_back(std::move(object));
+  ids_.push_back(id);
+  ++live_;
   {
     LogicCall call(*this);
     raw->activate(static_data, seconds_stored);
@@ -139,49 +201,60 @@ std::optional<ObjectHandle> ObjectStore::find(ObjectId id) {
 
 std::vector<ObjectHandle> ObjectStore::all_objects() {
   std::vector<ObjectHandle> out;
-  out.reserve(objects_.size());
-  for (const auto& entry : objects_) out.emplace_back(*this, entry.first);
+  out.reserve(live_);
+  for (const Object& object : objects_) {
+    if (object.alive) out.emplace_back(*this, object.id);
+  }
   return out;
 }
 
 void ObjectStore::remove_entity(ObjectId id) {
-  auto it = objects_.find(id);
-  if (it == objects_.end() || it->second.player != nullptr) return;
-  graveyard_.push_back(std::move(it->second.logic));
-  objects_.erase(it);
+  Object* object = lookup(id);
+  if (object == nullptr || object->player != nullptr) return;
+  unindex_entity(*object);
+  graveyard_.push_back(std::move(object->logic));
+  *object = Object{.id = id, .alive = false};
+  --live_;
   if (logic_depth_ == 0) graveyard_.clear();
 }
 
 void ObjectStore::step(double dtime) {
-  std::vector<ObjectId> ids;
-  ids.reserve(objects_.size());
-  for (const auto& [id, object] : objects_) {
-    if (object.player == nullptr) ids.push_back(id);
-  }
+  compact();
+  // By place in the list, which nothing moves while the stage runs: an object spawned
+  // meanwhile goes at the end, a removed one leaves a hole.
+  const std::size_t count = objects_.size();
   LogicCall call(*this);
+  stepping_ = true;
   const Map& map = server_.map();
-  for (const ObjectId id : ids) {
-    Object* object = lookup(id);
-    if (object == nullptr) continue;  // removed earlier in this stage
-    move_with_physics(*object, dtime);
-    object->logic->step(dtime);
-    object = lookup(id);
-    if (object != nullptr && !map.is_loaded(object->pos.node())) store_entity(id);
+  for (std::size_t i = 0; i < count; ++i) {
+    if (!objects_[i].alive || objects_[i].player != nullptr) continue;
+    move_with_physics(objects_[i], dtime);
+    objects_[i].logic->step(dtime);
+    const Object& after = objects_[i];  // the list may have grown
+    if (after.alive && !map.is_loaded(after.pos.node())) store_entity(after.id);
   }
+  stepping_ = false;
 }
 
 ObjectId ObjectStore::add_player(Player& player) {
   const ObjectId id = next_id_++;
   Object object;
+  object.id = id;
   object.player = &player;
   object.armor = default_armor_groups();
-  objects_.emplace_hint(objects_.end(), id, std::move(object));
+  objects_.push_back(std::move(object));
+  ids_.push_back(id);
+  ++live_;
+  players_.push_back(id);
   return id;
 }
 
 void ObjectStore::remove_player(ObjectId id) {
-  auto it = objects_.find(id);
-  if (it != objects_.end() && it->second.player != nullptr) objects_.erase(it);
+  Object* object = lookup(id);
+  if (object == nullptr || object->player == nullptr) return;
+  *object = Object{.id = id, .alive = false};
+  --live_;
+  players_.erase(std::find(players_.begin(), players_.end(), id));
 }
 
 // Storage.
@@ -194,15 +267,14 @@ void ObjectStore::store_entity(ObjectId id) {
     LogicCall call(*this);
     record.static_data = object->logic->static_data();
   }
-  stored_[pos_key(block_pos_of(record.pos.node()))].push_back(std::move(record));
+  stored_[block_key_of(record.pos)].push_back(std::move(record));
   remove_entity(id);
 }
 
 void ObjectStore::on_block_unloaded(const NodePos& block_pos) {
-  std::vector<ObjectId> inside;
-  for (const auto& [id, object] : objects_) {
-    if (object.player == nullptr && in_block(object.pos, block_pos)) inside.push_back(id);
-  }
+  auto list = by_block_.find(pos_key(block_pos));
+  if (list == by_block_.end()) return;
+  const std::vector<ObjectId> inside = list->second;
   for (const ObjectId id : inside) store_entity(id);
 }
 
@@ -252,36 +324,84 @@ std::vector<NodePos> ObjectStore::blocks_with_stored_objects() const {
 
 std::vector<StoredObject> ObjectStore::records_for_block(const NodePos& block_pos) const {
   std::vector<StoredObject> out = stored_objects(block_pos);
+  auto list = by_block_.find(pos_key(block_pos));
+  if (list == by_block_.end()) return out;
+  const std::vector<ObjectId> inside = list->second;
   LogicCall call(*this);
-  for (const auto& [id, object] : objects_) {
-    if (object.player != nullptr || !in_block(object.pos, block_pos)) continue;
-    out.push_back(StoredObject{object.kind, object.pos, object.logic->static_data()});
+  for (const ObjectId id : inside) {
+    const Object* object = lookup(id);
+    if (object == nullptr) continue;
+    EntityLogic* logic = object->logic.get();
+    StoredObject record{object->kind, object->pos, {}};
+    record.static_data = logic->static_data();
+    out.push_back(std::move(record));
   }
   return out;
 }
 
 // Queries.
 
-std::vector<ObjectHandle> ObjectStore::objects_in_radius(const Vec3& pos, double r) {
-  std::vector<ObjectHandle> out;
-  if (std::isnan(r) || r < 0) return out;
-  for (const auto& [id, object] : objects_) {
-    if (distance(object_pos(object), pos) <= r) out.emplace_back(*this, id);
+template <class Keep>
+std::vector<ObjectHandle> ObjectStore::gather(const NodePos& block_lo, const NodePos& block_hi,
+                                              Keep&& keep) {
+  std::vector<ObjectId> found;
+  auto take_block = [&](const std::vector<ObjectId>& ids) {
+    for (const ObjectId id : ids) {
+      const Object* object = lookup(id);
+      if (object != nullptr && keep(object->pos)) found.push_back(id);
+    }
+  };
+  // In doubles: the widest box has 2^96 blocks.
+  const double blocks = (double(block_hi.x) - block_lo.x + 1) *
+                        (double(block_hi.y) - block_lo.y + 1) *
+                        (double(block_hi.z) - block_lo.z + 1);
+  if (blocks > static_cast<double>(by_block_.size())) {
+    // A box wider than the occupied blocks: go through those instead.
+    for (const auto& [key, ids] : by_block_) {
+      const NodePos bp = pos_from_key(key);
+      if (bp.x >= block_lo.x && bp.x <= block_hi.x && bp.y >= block_lo.y && bp.y <= block_hi.y &&
+          bp.z >= block_lo.z && bp.z <= block_hi.z) {
+        take_block(ids);
+      }
+    }
+  } else {
+    for (int z = block_lo.z; z <= block_hi.z; ++z)
+      for (int y = block_lo.y; y <= block_hi.y; ++y)
+        for (int x = block_lo.x; x <= block_hi.x; ++x) {
+          auto list = by_block_.find(pos_key(NodePos{x, y, z}));
+          if (list != by_block_.end()) take_block(list->second);
+        }
   }
+  for (const ObjectId id : players_) {
+    if (keep(object_pos(*lookup(id)))) found.push_back(id);
+  }
+  std::sort(found.begin(), found.end());
+  std::vector<ObjectHandle> out;
+  out.reserve(found.size());
+  for (const ObjectId id : found) out.emplace_back(*this, id);
   return out;
+}
+
+std::vector<ObjectHandle> ObjectStore::objects_in_radius(const Vec3& pos, double r) {
+  if (std::isnan(r) || r < 0) return {};
+  auto keep = [&](const Vec3& p) { return distance(p, pos) <= r; };
+  // Without a finite centre and radius the blocks concerned cannot be told: all of them.
+  if (!finite(pos) || !std::isfinite(r)) {
+    return gather(NodePos{INT_MIN, INT_MIN, INT_MIN}, NodePos{INT_MAX, INT_MAX, INT_MAX}, keep);
+  }
+  const Vec3 reach{r, r, r};
+  return gather(block_pos_of(clipped_node(pos - reach)), block_pos_of(clipped_node(pos + reach)),
+                keep);
 }
 
 std::vector<ObjectHandle> ObjectStore::objects_in_box(const Vec3& p1, const Vec3& p2) {
   const Vec3 lo{std::min(p1.x, p2.x), std::min(p1.y, p2.y), std::min(p1.z, p2.z)};
   const Vec3 hi{std::max(p1.x, p2.x), std::max(p1.y, p2.y), std::max(p1.z, p2.z)};
-  std::vector<ObjectHandle> out;
-  for (const auto& [id, object] : objects_) {
-    const Vec3 p = object_pos(object);
-    if (p.x >= lo.x && p.x <= hi.x && p.y >= lo.y && p.y <= hi.y && p.z >= lo.z && p.z <= hi.z) {
-      out.emplace_back(*this, id);
-    }
-  }
-  return out;
+  auto keep = [&](const Vec3& p) {
+    return p.x >= lo.x && p.x <= hi.x && p.y >= lo.y && p.y <= hi.y && p.z >= lo.z && p.z <= hi.z;
+  };
+  if (std::isnan(lo.x + lo.y + lo.z + hi.x + hi.y + hi.z)) return {};
+  return gather(block_pos_of(clipped_node(lo)), block_pos_of(clipped_node(hi)), keep);
 }
 
 // A player's own actions.

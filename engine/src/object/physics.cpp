@@ -114,7 +114,7 @@ void ObjectStore::move_with_physics(Object& object, double dtime) {
   object.touching_ground = false;
   if (!object.properties.physical) {
     object.velocity = {vel[0], vel[1], vel[2]};
-    object.pos = clamp_to_world(object.pos + object.velocity * dtime);
+    place_entity(object, clamp_to_world(object.pos + object.velocity * dtime));
     return;
   }
   const Map& map = server_.map();
@@ -131,7 +131,7 @@ void ObjectStore::move_with_physics(Object& object, double dtime) {
     }
   }
   object.velocity = {vel[0], vel[1], vel[2]};
-  object.pos = clamp_to_world({pos[0], pos[1], pos[2]});
+  place_entity(object, clamp_to_world({pos[0], pos[1], pos[2]}));
 }
 
 bool ObjectStore::line_of_sight(const Vec3& p1, const Vec3& p2) const {

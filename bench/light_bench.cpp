@@ -125,7 +125,7 @@ BENCHMARK(BM_LightAfterTorch)->Unit(benchmark::kMicrosecond);
 void BM_LightWholeArea(benchmark::State& state) {
   World world;
   for (auto _ : state) {
-    benchmark::DoNotOptimize(world.light->fix_light({0, 0, 0}, {side - 1, side - 1, side - 1}));
+    benchmark::DoNotOptimize(world.light->relight_box({0, 0, 0}, {side - 1, side - 1, side - 1}));
   }
   state.SetItemsProcessed(state.iterations() * 64);
 }

@@ -297,4 +297,66 @@ TEST(LightIncremental, AgreesWithAFreshComputeAfterRandomChanges) {
   }
 }
 
+// One change at a time, each read at once so that it is relit alone, against a recompute of
+// the whole area afterwards: every node's levels must agree.
+TEST(LightIncremental, EachChangeOfATableAgreesWithAFullRecompute) {
+  struct Change {
+    const char* what;
+    NodePos pos;
+    const char* name;
+  };
+  // A stone floor at y = 0, a stone roof at y = 8 over x < 24 and a cave below it; block
+  // borders at multiples of 16, the top of the loaded area at y = 31.
+  const std::vector<Change> table{
+      {"a torch in the cave", {4, 3, 4}, "test:torch"},
+      {"a lamp beside it", {6, 3, 4}, "test:lamp"},
+      {"the torch taken away", {4, 3, 4}, "air"},
+      {"a hole in the roof lets the sun in", {10, 8, 10}, "air"},
+      {"glass in the hole keeps the sun", {10, 8, 10}, "test:glass"},
+      {"ice in the hole shades below", {10, 8, 10}, "test:ice"},
+      {"the roof closed again", {10, 8, 10}, "test:stone"},
+      {"a torch across a block border", {15, 3, 15}, "test:torch"},
+      {"stone beside it on the other block", {16, 3, 15}, "test:stone"},
+      {"a torch at the corner of the area", {-16, -16, -16}, "test:torch"},
+      {"stone at the top of the loaded area", {28, 31, 2}, "test:stone"},
+      {"stone under it in the open", {28, 20, 2}, "test:stone"},
+      {"the top stone gone", {28, 31, 2}, "air"},
+      {"the lamp taken away", {6, 3, 4}, "air"},
+      {"a wall cut open at the roof's edge", {23, 8, 0}, "air"},
+  };
+  engine::Registry registry;
+  engine::Log log;
+  engine::Map map(registry, log);
+  register_light_nodes(registry);
+  map.load_area(area_lo, area_hi);
+  for (int z = area_lo.z; z <= area_hi.z; ++z)
+    for (int x = area_lo.x; x <= area_hi.x; ++x) {
+      map.set_node({x, 0, z}, Node{"test:stone"});
+      if (x <= 23) map.set_node({x, 8, z}, Node{"test:stone"});
+    }
+  engine::LightModel model(map);
+  for (const Change& change : table) {
+    map.set_node(change.pos, Node{change.name});
+    static_cast<void>(model.levels_at(change.pos));  // relit now, alone
+    std::vector<std::optional<LightLevels>> relit;
+    for (int z = area_lo.z; z <= area_hi.z; ++z)
+      for (int y = area_lo.y; y <= area_hi.y; ++y)
+        for (int x = area_lo.x; x <= area_hi.x; ++x) relit.push_back(model.levels_at({x, y, z}));
+    model.relight_box(area_lo, area_hi);
+    int mismatches = 0;
+    std::size_t k = 0;
+    for (int z = area_lo.z; z <= area_hi.z; ++z)
+      for (int y = area_lo.y; y <= area_hi.y; ++y)
+        for (int x = area_lo.x; x <= area_hi.x; ++x, ++k) {
+          const auto full = model.levels_at({x, y, z});
+          if (relit[k] != full && ++mismatches <= 3) {
+            ADD_FAILURE() << change.what << ": at " << engine::pos_text(NodePos{x, y, z})
+                          << " relit " << relit[k]->day << "/" << relit[k]->night << ", full "
+                          << full->day << "/" << full->night;
+          }
+        }
+    EXPECT_EQ(mismatches, 0) << change.what;
+  }
+}
+
 }  // namespace

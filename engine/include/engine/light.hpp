@@ -7,18 +7,20 @@
 // - A light source spreads its level the same way.
 // - The day value holds sunlight and sources, the night value sources only. A node that
 //   carries no light reads its own source level (0 for most solid nodes).
-// - Values follow node changes and block loading lazily: a change marks the nodes it can
-//   affect (15 nodes around it, and the columns below it when it changes what lets sunlight
-//   through), and the next read recomputes those, with the light around them held fixed.
-//   Reads see every change made before them.
+// - Values follow node changes and block loading lazily; reads see every change made before
+//   them. The next read after a few node changes relights only the nodes their light can
+//   reach: it takes away the light that may have come through the changed nodes, then
+//   spreads again from what is left around them and from the sources and sunlight among them.
+//   Block loading and unloading, many changes at once and relight_box recompute whole boxes
+//   (the nodes within reach of the marked ones, and the columns below when what lets
+//   sunlight through may have changed), with the light around them held fixed. Both give
+//   the same values.
 #pragma once
 
 #include <array>
 #include <cstdint>
-#include <map>
 #include <memory>
 #include <optional>
-#include <set>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -54,9 +56,9 @@ class LightModel {
   [[nodiscard]] std::optional<LightLevels> levels_at(const NodePos& pos) const;
   // The blended level, rounded (halves up). time_of_day is taken modulo 1 and must be finite.
   [[nodiscard]] std::optional<int> light_at(const NodePos& pos, double time_of_day) const;
-  // Recomputes the light of the box (corners in any order) and what it can reach; returns
-  // the number of loaded nodes in the box.
-  int fix_light(const NodePos& p1, const NodePos& p2);
+  // Recomputes the light of the box (corners in any order) and what it can reach, whatever
+  // changed there, as after a bulk change; returns the number of loaded nodes in the box.
+  int relight_box(const NodePos& p1, const NodePos& p2);
 
  private:
   struct Box {
@@ -66,13 +68,16 @@ class LightModel {
   struct BlockLight {
     std::array<std::uint8_t, block_volume> levels{};  // day in the low four bits, night high
   };
+  class Cells;
 
   void node_changed(const NodePos& pos, ContentId old_id, ContentId new_id);
   void block_loaded(const NodePos& block_pos);
   void block_unloaded(const NodePos& block_pos);
   // Marks the nodes within reach of the box, and with below the columns under it.
-  void mark(const Box& box, bool below);
+  void mark(const Box& box, bool below) const;
   void update() const;
+  // Relights after the changes_ alone, when no box is waiting.
+  void relight_changes() const;
   // Clips the marked boxes to the loaded blocks and merges those that touch.
   void compact() const;
   void recompute(const Box& box) const;
@@ -82,10 +87,16 @@ class LightModel {
   [[nodiscard]] const BlockLight* block_light(const NodePos& block_pos) const;
 
   Map& map_;
-  // Loaded block heights per block column, kept by the load and unload callbacks.
-  std::map<std::pair<int, int>, std::set<int>> columns_;
+  // Loaded block heights per block column (keyed by pos_key of (x, 0, z)), ascending; kept by
+  // the load and unload callbacks.
+  std::unordered_map<std::int64_t, std::vector<int>> columns_;
   mutable std::unordered_map<std::int64_t, std::unique_ptr<BlockLight>> light_;
   mutable std::vector<Box> dirty_;
+  // Nodes changed since the last read, while they are few and no box waits.
+  mutable std::vector<NodePos> changes_;
+  // Beyond that, the hull of the further changes, recomputed as a box.
+  mutable std::optional<Box> bulk_;
+  mutable bool bulk_below_ = false;
 };
 
 }  // namespace engine

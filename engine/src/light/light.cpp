@@ -17,6 +17,8 @@ constexpr int reach = sunlight_level;
 
 // Marked boxes kept before they are merged.
 constexpr std::size_t max_pending = 256;
+// Node changes relit one by one before a read; more are recomputed as one box.
+constexpr std::size_t max_changes = 64;
 
 constexpr std::uint8_t cell_loaded = 1;
 constexpr std::uint8_t cell_carries = 2;
@@ -49,6 +51,15 @@ struct ContentLight {
   std::uint8_t flags = 0;  // cell_carries, cell_sun
   std::uint8_t source = 0;
 };
+
+ContentLight content_light_of(const NodeDef* def) {
+  ContentLight cl;
+  if (def == nullptr) return cl;
+  if (def->lit || def->sunlight_through) cl.flags |= cell_carries;
+  if (def->sunlight_through) cl.flags |= cell_sun;
+  cl.source = static_cast<std::uint8_t>(std::clamp(def->light_source, 0, sunlight_level - 1));
+  return cl;
+}
 
 // A dense box of cells being recomputed, indexed (z * ny + y) * nx + x, with a ring of one
 // cell around it that carries no light, so spreading needs no bounds checks.
@@ -171,19 +182,40 @@ bool LightModel::lets_sunlight_through(ContentId id) const {
   return def != nullptr && def->sunlight_through;
 }
 
+namespace {
+
+std::int64_t column_key(int block_x, int block_z) {
+  return pos_key(NodePos{block_x, 0, block_z});
+}
+
+}  // namespace
+
 std::optional<int> LightModel::top_block_y(int block_x, int block_z) const {
-  auto it = columns_.find({block_x, block_z});
-  if (it == columns_.end() || it->second.empty()) return std::nullopt;
-  return *it->second.rbegin();
+  auto it = columns_.find(column_key(block_x, block_z));
+  if (it == columns_.end()) return std::nullopt;
+  return it->second.back();
 }
 
 int LightModel::bottom_block_y(int block_x0, int block_x1, int block_z0, int block_z1) const {
   int bottom = INT_MAX;
-  for (auto it = columns_.lower_bound({block_x0, INT_MIN});
-       it != columns_.end() && it->first.first <= block_x1; ++it) {
-    if (it->first.second < block_z0 || it->first.second > block_z1 || it->second.empty()) continue;
-    bottom = std::min(bottom, *it->second.begin());
+  const long long area = (static_cast<long long>(block_x1) - block_x0 + 1) *
+                         (static_cast<long long>(block_z1) - block_z0 + 1);
+  if (area > static_cast<long long>(columns_.size())) {
+    for (const auto& [key, ys] : columns_) {
+      const NodePos column = pos_from_key(key);
+      if (column.x < block_x0 || column.x > block_x1 || column.z < block_z0 ||
+          column.z > block_z1) {
+        continue;
+      }
+      bottom = std::min(bottom, ys.front());
+    }
+    return bottom;
   }
+  for (int bz = block_z0; bz <= block_z1; ++bz)
+    for (int bx = block_x0; bx <= block_x1; ++bx) {
+      auto it = columns_.find(column_key(bx, bz));
+      if (it != columns_.end()) bottom = std::min(bottom, it->second.front());
+    }
   return bottom;
 }
 
@@ -193,28 +225,55 @@ const LightModel::BlockLight* LightModel::block_light(const NodePos& block_pos) 
 }
 
 void LightModel::node_changed(const NodePos& pos, ContentId old_id, ContentId new_id) {
-  // Sunlight only changes below the node when what lets it through changes.
-  mark({pos, pos}, lets_sunlight_through(old_id) != lets_sunlight_through(new_id));
+  if (!bulk_ && dirty_.empty() && changes_.size() < max_changes) {
+    changes_.push_back(pos);
+    return;
+  }
+  // Many changes, or a box waits: recompute them all as one box.
+  if (!bulk_) {
+    bulk_ = Box{pos, pos};
+    bulk_below_ = false;
+    for (const NodePos& p : changes_) {
+      bulk_->lo = {std::min(bulk_->lo.x, p.x), std::min(bulk_->lo.y, p.y),
+                   std::min(bulk_->lo.z, p.z)};
+      bulk_->hi = {std::max(bulk_->hi.x, p.x), std::max(bulk_->hi.y, p.y),
+                   std::max(bulk_->hi.z, p.z)};
+    }
+    // What those let through is not known any more: take the columns below too.
+    bulk_below_ = !changes_.empty();
+    changes_.clear();
+  }
+  bulk_->lo = {std::min(bulk_->lo.x, pos.x), std::min(bulk_->lo.y, pos.y),
+               std::min(bulk_->lo.z, pos.z)};
+  bulk_->hi = {std::max(bulk_->hi.x, pos.x), std::max(bulk_->hi.y, pos.y),
+               std::max(bulk_->hi.z, pos.z)};
+  // Sunlight only changes below a node when what lets it through changes.
+  if (!bulk_below_ && lets_sunlight_through(old_id) != lets_sunlight_through(new_id)) {
+    bulk_below_ = true;
+  }
 }
 
 void LightModel::block_loaded(const NodePos& block_pos) {
-  columns_[{block_pos.x, block_pos.z}].insert(block_pos.y);
+  std::vector<int>& ys = columns_[column_key(block_pos.x, block_pos.z)];
+  ys.insert(std::lower_bound(ys.begin(), ys.end(), block_pos.y), block_pos.y);
   const NodePos min = block_min_of(block_pos);
   mark({min, min + NodePos{block_size - 1, block_size - 1, block_size - 1}}, true);
 }
 
 void LightModel::block_unloaded(const NodePos& block_pos) {
-  auto column = columns_.find({block_pos.x, block_pos.z});
+  auto column = columns_.find(column_key(block_pos.x, block_pos.z));
   if (column != columns_.end()) {
-    column->second.erase(block_pos.y);
-    if (column->second.empty()) columns_.erase(column);
+    std::vector<int>& ys = column->second;
+    auto y = std::lower_bound(ys.begin(), ys.end(), block_pos.y);
+    if (y != ys.end() && *y == block_pos.y) ys.erase(y);
+    if (ys.empty()) columns_.erase(column);
   }
   light_.erase(pos_key(block_pos));
   const NodePos min = block_min_of(block_pos);
   mark({min, min + NodePos{block_size - 1, block_size - 1, block_size - 1}}, true);
 }
 
-void LightModel::mark(const Box& box, bool below) {
+void LightModel::mark(const Box& box, bool below) const {
   // Far inside the range of positions, so the margins below cannot overflow.
   auto clamp_pos = [](const NodePos& p) {
     constexpr int limit = 1 << 20;
@@ -234,6 +293,21 @@ void LightModel::mark(const Box& box, bool below) {
 }
 
 void LightModel::update() const {
+  if (dirty_.empty() && !bulk_) {
+    if (!changes_.empty()) relight_changes();
+    return;
+  }
+  // A box waits: the few changes join it.
+  if (!changes_.empty()) {
+    for (const NodePos& p : changes_) {
+      mark({p, p}, true);
+    }
+    changes_.clear();
+  }
+  if (bulk_) {
+    mark(*bulk_, bulk_below_);
+    bulk_.reset();
+  }
   compact();
   std::vector<Box> groups = std::move(dirty_);
   dirty_.clear();
@@ -249,11 +323,12 @@ void LightModel::compact() const {
   // Nothing lies beyond the loaded blocks: clip there.
   NodePos loaded_lo{INT_MAX, INT_MAX, INT_MAX};
   NodePos loaded_hi{INT_MIN, INT_MIN, INT_MIN};
-  for (const auto& [column, ys] : columns_) {
-    loaded_lo = {std::min(loaded_lo.x, column.first), std::min(loaded_lo.y, *ys.begin()),
-                 std::min(loaded_lo.z, column.second)};
-    loaded_hi = {std::max(loaded_hi.x, column.first), std::max(loaded_hi.y, *ys.rbegin()),
-                 std::max(loaded_hi.z, column.second)};
+  for (const auto& [key, ys] : columns_) {
+    const NodePos column = pos_from_key(key);
+    loaded_lo = {std::min(loaded_lo.x, column.x), std::min(loaded_lo.y, ys.front()),
+                 std::min(loaded_lo.z, column.z)};
+    loaded_hi = {std::max(loaded_hi.x, column.x), std::max(loaded_hi.y, ys.back()),
+                 std::max(loaded_hi.z, column.z)};
   }
   const Span bounds{
       block_min_of(loaded_lo),
@@ -310,12 +385,7 @@ void LightModel::recompute(const Box& box) const {
     }
     if (!known[id]) {
       known[id] = true;
-      ContentLight& cl = by_id[id];
-      if (const NodeDef* def = registry.node_by_id(id)) {
-        if (def->lit || def->sunlight_through) cl.flags |= cell_carries;
-        if (def->sunlight_through) cl.flags |= cell_sun;
-        cl.source = static_cast<std::uint8_t>(std::clamp(def->light_source, 0, sunlight_level - 1));
-      }
+      by_id[id] = content_light_of(registry.node_by_id(id));
     }
     return by_id[id];
   };
@@ -420,6 +490,165 @@ void LightModel::recompute(const Box& box) const {
   });
 }
 
+// The cells of the loaded blocks as the relighting after a few changes walks them: content
+// and stored light, through a one-block cache since neighbours mostly share a block.
+class LightModel::Cells {
+ public:
+  explicit Cells(const LightModel& model) : model_(model), registry_(model.map_.registry()) {}
+
+  // False where the block is not loaded.
+  bool at(const NodePos& pos) {
+    const std::int64_t key = pos_key(block_pos_of(pos));
+    if (key != key_ || !valid_) {
+      key_ = key;
+      valid_ = true;
+      const NodePos bp = block_pos_of(pos);
+      block_ = model_.map_.is_block_loaded(bp) ? model_.map_.find_block(bp) : nullptr;
+      light_ = nullptr;
+      if (block_ != nullptr) {
+        auto& slot = model_.light_[key];
+        if (!slot) slot = std::make_unique<BlockLight>();
+        light_ = slot.get();
+      }
+    }
+    index_ = static_cast<std::size_t>(Block::index_of(pos));
+    return block_ != nullptr;
+  }
+  // Of the cell of the last at() that found a loaded block.
+  [[nodiscard]] int level(int shift) const { return (light_->levels[index_] >> shift) & 15; }
+  void set_level(int shift, int value) {
+    std::uint8_t& packed = light_->levels[index_];
+    packed = static_cast<std::uint8_t>((packed & ~(15 << shift)) | (value << shift));
+  }
+  [[nodiscard]] const ContentLight& content() {
+    const ContentId id = block_->content[index_];
+    if (id >= by_id_.size()) {
+      by_id_.resize(std::size_t{id} + 1);
+      known_.resize(std::size_t{id} + 1, false);
+    }
+    if (!known_[id]) {
+      known_[id] = true;
+      by_id_[id] = content_light_of(registry_.node_by_id(id));
+    }
+    return by_id_[id];
+  }
+
+ private:
+  const LightModel& model_;
+  const Registry& registry_;
+  std::int64_t key_ = 0;
+  bool valid_ = false;
+  const Block* block_ = nullptr;
+  BlockLight* light_ = nullptr;
+  std::size_t index_ = 0;
+  std::vector<ContentLight> by_id_;
+  std::vector<bool> known_;
+};
+
+void LightModel::relight_changes() const {
+  std::vector<NodePos> changes = std::move(changes_);
+  changes_.clear();
+  Cells cells(*this);
+  static constexpr std::array<NodePos, 6> sides{NodePos{-1, 0, 0}, NodePos{1, 0, 0},
+                                                NodePos{0, -1, 0}, NodePos{0, 1, 0},
+                                                NodePos{0, 0, -1}, NodePos{0, 0, 1}};
+  constexpr std::size_t down = 2;
+  struct Removed {
+    NodePos pos;
+    int level;
+  };
+  std::vector<Removed> removed;
+  std::vector<NodePos> reseed;
+  std::array<std::vector<NodePos>, 16> buckets;
+
+  // Whether sunlight falls straight into a cell that lets it through: from a sunlit cell
+  // above, or from above the highest loaded block of the column.
+  auto sun_from_above = [&](const NodePos& pos) {
+    const NodePos above = pos + NodePos{0, 1, 0};
+    if (cells.at(above)) return cells.level(0) == sunlight_level;
+    const NodePos column = block_pos_of(above);
+    const auto top = top_block_y(column.x, column.z);
+    return top && column.y > *top;
+  };
+
+  // Day in the low four bits, night in the high four; sunlight only by day.
+  for (const int shift : {0, 4}) {
+    const bool day = shift == 0;
+    removed.clear();
+    reseed.clear();
+    // Take away every level that may have come through a changed node: levels that fall
+    // from it (and, by day, full sunlight straight below full sunlight).
+    for (const NodePos& c : changes) {
+      if (!cells.at(c)) continue;
+      reseed.push_back(c);
+      const int level = cells.level(shift);
+      if (level == 0) continue;
+      cells.set_level(shift, 0);
+      removed.push_back({c, level});
+    }
+    for (std::size_t k = 0; k < removed.size(); ++k) {
+      const Removed r = removed[k];
+      for (std::size_t d = 0; d < sides.size(); ++d) {
+        const NodePos n = r.pos + sides[d];
+        if (!cells.at(n)) continue;
+        const int level = cells.level(shift);
+        if (level == 0) continue;
+        const bool falls = level < r.level || (day && d == down && r.level == sunlight_level &&
+                                               level == sunlight_level);
+        if (falls) {
+          cells.set_level(shift, 0);
+          removed.push_back({n, level});
+          reseed.push_back(n);
+        } else {
+          // Light that stays spreads back into what was taken away.
+          buckets[static_cast<std::size_t>(level)].push_back(n);
+        }
+      }
+    }
+    // What the emptied cells hold of themselves: their source, and direct sunlight.
+    for (const NodePos& p : reseed) {
+      if (!cells.at(p)) continue;
+      const ContentLight cl = cells.content();
+      int value = cl.source;
+      if (day && (cl.flags & cell_sun) != 0 && sun_from_above(p)) value = sunlight_level;
+      if (!cells.at(p) || value <= cells.level(shift)) continue;
+      cells.set_level(shift, value);
+      buckets[static_cast<std::size_t>(value)].push_back(p);
+    }
+    // A changed node that now carries light takes it from its neighbours.
+    for (const NodePos& c : changes) {
+      if (!cells.at(c) || (cells.content().flags & cell_carries) == 0) continue;
+      for (const NodePos& side : sides) {
+        if (!cells.at(c + side)) continue;
+        const int level = cells.level(shift);
+        if (level > 1) buckets[static_cast<std::size_t>(level)].push_back(c + side);
+      }
+    }
+    // Spread, highest levels first, so every cell settles at its highest level.
+    for (int l = sunlight_level; l >= 2; --l) {
+      auto& bucket = buckets[static_cast<std::size_t>(l)];
+      for (std::size_t k = 0; k < bucket.size(); ++k) {
+        const NodePos p = bucket[k];
+        if (!cells.at(p) || cells.level(shift) != l) continue;  // raised since it was queued
+        for (std::size_t d = 0; d < sides.size(); ++d) {
+          const NodePos n = p + sides[d];
+          if (!cells.at(n)) continue;
+          const std::uint8_t flags = cells.content().flags;
+          if ((flags & cell_carries) == 0) continue;
+          const int offer = day && d == down && l == sunlight_level && (flags & cell_sun) != 0
+                                ? sunlight_level
+                                : l - 1;
+          if (offer <= cells.level(shift)) continue;
+          cells.set_level(shift, offer);
+          buckets[static_cast<std::size_t>(offer)].push_back(n);
+        }
+      }
+      bucket.clear();
+    }
+    for (auto& bucket : buckets) bucket.clear();
+  }
+}
+
 std::optional<LightLevels> LightModel::levels_at(const NodePos& pos) const {
   update();
   if (!map_.is_loaded(pos)) return std::nullopt;
@@ -436,7 +665,7 @@ std::optional<int> LightModel::light_at(const NodePos& pos, double time_of_day) 
   return static_cast<int>(std::floor(r * levels->day + (1.0 - r) * levels->night + 0.5));
 }
 
-int LightModel::fix_light(const NodePos& p1, const NodePos& p2) {
+int LightModel::relight_box(const NodePos& p1, const NodePos& p2) {
   const NodePos lo{std::min(p1.x, p2.x), std::min(p1.y, p2.y), std::min(p1.z, p2.z)};
   const NodePos hi{std::max(p1.x, p2.x), std::max(p1.y, p2.y), std::max(p1.z, p2.z)};
   mark({lo, hi}, true);
@@ -444,14 +673,15 @@ int LightModel::fix_light(const NodePos& p1, const NodePos& p2) {
   long long count = 0;
   const NodePos block_lo = block_pos_of(lo);
   const NodePos block_hi = block_pos_of(hi);
-  for (const auto& [column, ys] : columns_) {
-    if (column.first < block_lo.x || column.first > block_hi.x || column.second < block_lo.z ||
-        column.second > block_hi.z) {
+  for (const auto& [key, ys] : columns_) {
+    const NodePos column = pos_from_key(key);
+    if (column.x < block_lo.x || column.x > block_hi.x || column.z < block_lo.z ||
+        column.z > block_hi.z) {
       continue;
     }
     for (int by : ys) {
       if (by < block_lo.y || by > block_hi.y) continue;
-      const NodePos min = block_min_of({column.first, by, column.second});
+      const NodePos min = block_min_of({column.x, by, column.z});
       const NodePos max = min + NodePos{block_size - 1, block_size - 1, block_size - 1};
       count += static_cast<long long>(std::min(hi.x, max.x) - std::max(lo.x, min.x) + 1) *
                (std::min(hi.y, max.y) - std::max(lo.y, min.y) + 1) *

@@ -41,7 +41,7 @@ std::optional<int> Server::light_at(const NodePos& pos, std::optional<double> ti
 }
 
 int Server::fix_light(const NodePos& p1, const NodePos& p2) {
-  return light_->fix_light(p1, p2);
+  return light_->relight_box(p1, p2);
 }
 
 }  // namespace engine

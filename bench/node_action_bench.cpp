@@ -5,6 +5,11 @@
 // Counters: "ns_per_match" is the pass's cost per matching node, "loop_ns_per_node" the plain
 // loop's cost per node, "x_loop" their ratio; "scan_ns_per_match" is what a scan of every node
 // through the map costs per matching node, to show what the content index saves.
+//
+// Also: the same matching nodes (1 %) with 64, 512 or 4,096 blocks loaded (the others all
+// air), against the same plain loop; and an action whose neighbour entry never matches,
+// against a plain check of the 26 neighbours of every matching node in a flat array
+// ("x_neighbour_check").
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -34,10 +39,13 @@ struct World {
   engine::NodeActionScheduler scheduler{map, registry, random};
   std::int64_t matching = 0;
 
-  explicit World(int percent) {
+  explicit World(int percent, int loaded_blocks = 64) {
     static_cast<void>(registry.register_node("bench:stone", engine::NodeDef{}));
     static_cast<void>(registry.register_node("bench:dirt", engine::NodeDef{}));
-    map.load_area({0, 0, 0}, {side - 1, side - 1, side - 1});
+    static_cast<void>(registry.register_node("bench:never", engine::NodeDef{}));
+    // More blocks beside the 4 x 4 x 4 of nodes, along x.
+    const int wide = loaded_blocks / 16;
+    map.load_area({0, 0, 0}, {wide * engine::block_size - 1, side - 1, side - 1});
     engine::Random place(7);
     for (int z = 0; z < side; ++z)
       for (int y = 0; y < side; ++y)
@@ -109,6 +117,94 @@ void BM_NodeActionPass(benchmark::State& state) {
   state.counters["cells"] = static_cast<double>(cells);
 }
 BENCHMARK(BM_NodeActionPass)->Arg(1)->Arg(50)->Unit(benchmark::kMicrosecond);
+
+void BM_NodeActionPassLoadedBlocks(benchmark::State& state) {
+  World world(1, static_cast<int>(state.range(0)));
+  std::int64_t ran = 0;
+  engine::NodeActionDef def{.nodes = {"bench:dirt"}, .interval = 1, .chance = 1};
+  def.action = [&ran](const NodePos& pos, const Node&, int, int) { ran += pos.x & 1; };
+  std::int64_t passes = 0;
+  const auto start = std::chrono::steady_clock::now();
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(world.scheduler.run_pass(def));
+    ++passes;
+  }
+  const std::chrono::duration<double, std::nano> took = std::chrono::steady_clock::now() - start;
+  benchmark::DoNotOptimize(ran);
+  const double per_match = took.count() / static_cast<double>(passes * world.matching);
+  const double loop = plain_loop_ns_per_node(world.matching, def.action);
+  state.SetItemsProcessed(passes * world.matching);
+  state.counters["matching"] = static_cast<double>(world.matching);
+  state.counters["ns_per_match"] = per_match;
+  state.counters["loop_ns_per_node"] = loop;
+  state.counters["x_loop"] = per_match / loop;
+}
+BENCHMARK(BM_NodeActionPassLoadedBlocks)
+    ->ArgNames({"blocks"})
+    ->Arg(64)
+    ->Arg(512)
+    ->Arg(4096)
+    ->Unit(benchmark::kMicrosecond);
+
+// The plain check: the 26 neighbours of every matching node of a flat array, none matching.
+double plain_neighbour_ns_per_node(const World& world) {
+  std::vector<engine::ContentId> flat(static_cast<std::size_t>(cells));
+  std::vector<std::uint32_t> matching;
+  const auto dirt = *world.registry.find_content_id("bench:dirt");
+  const auto never = *world.registry.find_content_id("bench:never");
+  for (int z = 0; z < side; ++z)
+    for (int y = 0; y < side; ++y)
+      for (int x = 0; x < side; ++x) {
+        const auto i = static_cast<std::uint32_t>((z * side + y) * side + x);
+        flat[i] = world.map.get_content({x, y, z});
+        if (flat[i] == dirt && x > 0 && y > 0 && z > 0 && x < side - 1 && y < side - 1 &&
+            z < side - 1) {
+          matching.push_back(i);
+        }
+      }
+  double best = 0;
+  for (int run = 0; run < 5; ++run) {
+    std::int64_t found = 0;
+    const auto start = std::chrono::steady_clock::now();
+    for (const std::uint32_t i : matching) {
+      bool hit = false;
+      for (int dz = -1; dz <= 1; ++dz)
+        for (int dy = -1; dy <= 1; ++dy)
+          for (int dx = -1; dx <= 1; ++dx) {
+            if ((dx | dy | dz) == 0) continue;
+            hit =
+                hit || flat[i + static_cast<std::uint32_t>((dz * side + dy) * side + dx)] == never;
+          }
+      found += hit ? 1 : 0;
+    }
+    benchmark::DoNotOptimize(found);
+    const std::chrono::duration<double, std::nano> took = std::chrono::steady_clock::now() - start;
+    const double per_node = took.count() / static_cast<double>(matching.size());
+    if (run == 0 || per_node < best) best = per_node;
+  }
+  return best;
+}
+
+void BM_NeverMatchingNeighbour(benchmark::State& state) {
+  World world(1);
+  engine::NodeActionDef def{
+      .nodes = {"bench:dirt"}, .neighbours = {"bench:never"}, .interval = 1, .chance = 1};
+  def.action = [](const NodePos&, const Node&, int, int) {};
+  std::int64_t passes = 0;
+  const auto start = std::chrono::steady_clock::now();
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(world.scheduler.run_pass(def));
+    ++passes;
+  }
+  const std::chrono::duration<double, std::nano> took = std::chrono::steady_clock::now() - start;
+  const double per_match = took.count() / static_cast<double>(passes * world.matching);
+  const double plain = plain_neighbour_ns_per_node(world);
+  state.SetItemsProcessed(passes * world.matching);
+  state.counters["ns_per_match"] = per_match;
+  state.counters["neighbour_check_ns_per_node"] = plain;
+  state.counters["x_neighbour_check"] = per_match / plain;
+}
+BENCHMARK(BM_NeverMatchingNeighbour)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

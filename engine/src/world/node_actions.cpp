@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
-#include <map>
 #include <string>
+#include <unordered_map>
 
 namespace engine {
 
@@ -96,19 +96,45 @@ int NodeActionScheduler::run_pass(const NodeActionDef& def) {
   const long long chance = std::max(1, def.chance);
 
   // Object counts are asked once per block and pass.
-  std::map<std::int64_t, int> counts;
+  std::unordered_map<std::int64_t, int> counts;
   auto objects_in = [&](const NodePos& bp) {
     if (!counter_) return 0;
     auto [it, fresh] = counts.try_emplace(pos_key(bp), 0);
     if (fresh) it->second = std::max(0, counter_(bp));
     return it->second;
   };
-  auto has_neighbour = [&](const NodePos& pos) {
+  // Whether a block or one of its 26 neighbour blocks holds a neighbour id: when none does,
+  // no node of the block can pass the neighbour test. "ignore" is in no block's index but
+  // reads wherever a block is not loaded, so a missing block may hold it.
+  auto neighbour_possible = [&](const NodePos& bp) {
+    for (int dz = -1; dz <= 1; ++dz)
+      for (int dy = -1; dy <= 1; ++dy)
+        for (int dx = -1; dx <= 1; ++dx) {
+          const ContentIndex* index = map_.content_index(bp + NodePos{dx, dy, dz});
+          if (index == nullptr) {
+            if (neighbours.matches(content_ignore)) return true;
+            continue;
+          }
+          for (const ContentIndex::Entry& entry : index->entries()) {
+            if (neighbours.matches(entry.id)) return true;
+          }
+        }
+    return false;
+  };
+  // Neighbours inside the block come from its array; the others through the map.
+  auto has_neighbour = [&](const Block& block, const NodePos& pos, int i) {
+    const int x = i & 15;
+    const int y = (i >> 4) & 15;
+    const int z = i >> 8;
+    const bool inside = x > 0 && x < 15 && y > 0 && y < 15 && z > 0 && z < 15;
     for (int dz = -1; dz <= 1; ++dz)
       for (int dy = -1; dy <= 1; ++dy)
         for (int dx = -1; dx <= 1; ++dx) {
           if ((dx | dy | dz) == 0) continue;
-          if (neighbours.matches(map_.get_content(pos + NodePos{dx, dy, dz}))) return true;
+          const ContentId id =
+              inside ? block.content[static_cast<std::size_t>(i + (dz * 16 + dy) * 16 + dx)]
+                     : map_.get_content(pos + NodePos{dx, dy, dz});
+          if (neighbours.matches(id)) return true;
         }
     return false;
   };
@@ -125,13 +151,16 @@ int NodeActionScheduler::run_pass(const NodeActionDef& def) {
       any = true;
     }
     if (!any) continue;
+    if (needs_neighbour && !neighbour_possible(bp)) continue;
     for (int w = 0; w < ContentIndex::words; ++w) {
       for (std::uint64_t bits = mask[w]; bits != 0; bits &= bits - 1) {
         const int i = w * 64 + std::countr_zero(bits);
+        // An earlier visit may have changed this node, or unloaded its block.
+        if (!map_.is_block_loaded(bp)) break;
+        const Block& block = *map_.find_block(bp);
+        if (!nodes.matches(block.content[static_cast<std::size_t>(i)])) continue;
         const NodePos pos = Block::pos_of(bp, i);
-        // An earlier visit may have changed this node.
-        if (!nodes.matches(map_.get_content(pos))) continue;
-        if (needs_neighbour && !has_neighbour(pos)) continue;
+        if (needs_neighbour && !has_neighbour(block, pos, i)) continue;
         if (!random_.one_in(chance)) continue;
         int wider = 0;
         if (counter_) {

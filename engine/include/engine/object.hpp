@@ -253,6 +253,8 @@ class ObjectStore {
   // Moves an entity, keeping its block's list of ids current.
   void place_entity(Object& object, const Vec3& pos);
   void index_entity(const Object& object);
+  // What a removed object leaves in the list until compact.
+  [[nodiscard]] static Object hole(ObjectId id);
   void unindex_entity(const Object& object);
   // Drops removed objects from the list; never while entity logic runs or the stage steps.
   void compact();

@@ -491,68 +491,110 @@ void LightModel::recompute(const Box& box) const {
 }
 
 // The cells of the loaded blocks as the relighting after a few changes walks them: content
-// and stored light, through a one-block cache since neighbours mostly share a block.
+// and stored light, through a cache of the blocks of a 2 x 2 x 2 neighbourhood (one entry per
+// parity of the block coordinates), since neighbours mostly share a block or the next.
 class LightModel::Cells {
  public:
   explicit Cells(const LightModel& model) : model_(model), registry_(model.map_.registry()) {}
 
-  // False where the block is not loaded.
+  // Goes to a cell; false where its block is not loaded. The cell is the base of side().
   bool at(const NodePos& pos) {
-    const std::int64_t key = pos_key(block_pos_of(pos));
-    if (key != key_ || !valid_) {
-      key_ = key;
-      valid_ = true;
-      const NodePos bp = block_pos_of(pos);
-      block_ = model_.map_.is_block_loaded(bp) ? model_.map_.find_block(bp) : nullptr;
-      light_ = nullptr;
-      if (block_ != nullptr) {
+    const bool loaded = lookup(pos);
+    base_ = current_;
+    base_index_ = index_;
+    base_pos_ = pos;
+    return loaded;
+  }
+  // Goes to the neighbour of the base cell on side d of sides (the base must be loaded);
+  // false where its block is not loaded. Inside the block it is one step in the array.
+  bool side(std::size_t d) {
+    const int x = static_cast<int>(base_index_ & 15);
+    const int y = static_cast<int>((base_index_ >> 4) & 15);
+    const int z = static_cast<int>(base_index_ >> 8);
+    const NodePos& step = sides[d];
+    const int nx = x + step.x;
+    const int ny = y + step.y;
+    const int nz = z + step.z;
+    if (((nx | ny | nz) & ~15) == 0) {
+      current_ = base_;
+      index_ = static_cast<std::size_t>((nz * block_size + ny) * block_size + nx);
+      return true;
+    }
+    return lookup(base_pos_ + step);
+  }
+
+  static constexpr std::array<NodePos, 6> sides{NodePos{-1, 0, 0}, NodePos{1, 0, 0},
+                                                NodePos{0, -1, 0}, NodePos{0, 1, 0},
+                                                NodePos{0, 0, -1}, NodePos{0, 0, 1}};
+  static constexpr std::size_t down = 2;
+
+ private:
+  bool lookup(const NodePos& pos) {
+    const NodePos bp = block_pos_of(pos);
+    const std::int64_t key = pos_key(bp);
+    Entry& entry =
+        entries_[static_cast<std::size_t>((bp.x & 1) | ((bp.y & 1) << 1) | ((bp.z & 1) << 2))];
+    if (!entry.valid || entry.key != key) {
+      entry.key = key;
+      entry.valid = true;
+      entry.block = model_.map_.is_block_loaded(bp) ? model_.map_.find_block(bp) : nullptr;
+      entry.light = nullptr;
+      if (entry.block != nullptr) {
         auto& slot = model_.light_[key];
         if (!slot) slot = std::make_unique<BlockLight>();
-        light_ = slot.get();
+        entry.light = slot.get();
       }
     }
+    current_ = &entry;
     index_ = static_cast<std::size_t>(Block::index_of(pos));
-    return block_ != nullptr;
+    return entry.block != nullptr;
   }
+
+ public:
   // Of the cell of the last at() that found a loaded block.
-  [[nodiscard]] int level(int shift) const { return (light_->levels[index_] >> shift) & 15; }
+  [[nodiscard]] int level(int shift) const {
+    return (current_->light->levels[index_] >> shift) & 15;
+  }
   void set_level(int shift, int value) {
-    std::uint8_t& packed = light_->levels[index_];
+    std::uint8_t& packed = current_->light->levels[index_];
     packed = static_cast<std::uint8_t>((packed & ~(15 << shift)) | (value << shift));
   }
   [[nodiscard]] const ContentLight& content() {
-    const ContentId id = block_->content[index_];
-    if (id >= by_id_.size()) {
-      by_id_.resize(std::size_t{id} + 1);
-      known_.resize(std::size_t{id} + 1, false);
-    }
-    if (!known_[id]) {
-      known_[id] = true;
-      by_id_[id] = content_light_of(registry_.node_by_id(id));
-    }
-    return by_id_[id];
+    const ContentId id = current_->block->content[index_];
+    if (id < by_id_.size() && by_id_[id].known) return by_id_[id].light;
+    if (id >= by_id_.size()) by_id_.resize(std::size_t{id} + 1);
+    by_id_[id] = {content_light_of(registry_.node_by_id(id)), true};
+    return by_id_[id].light;
   }
 
  private:
+  struct Entry {
+    std::int64_t key = 0;
+    bool valid = false;
+    const Block* block = nullptr;
+    BlockLight* light = nullptr;
+  };
   const LightModel& model_;
   const Registry& registry_;
-  std::int64_t key_ = 0;
-  bool valid_ = false;
-  const Block* block_ = nullptr;
-  BlockLight* light_ = nullptr;
+  std::array<Entry, 8> entries_{};
+  Entry* current_ = nullptr;
   std::size_t index_ = 0;
-  std::vector<ContentLight> by_id_;
-  std::vector<bool> known_;
+  Entry* base_ = nullptr;
+  std::size_t base_index_ = 0;
+  NodePos base_pos_;
+  struct Known {
+    ContentLight light;
+    bool known = false;
+  };
+  std::vector<Known> by_id_;
 };
 
 void LightModel::relight_changes() const {
   std::vector<NodePos> changes = std::move(changes_);
   changes_.clear();
   Cells cells(*this);
-  static constexpr std::array<NodePos, 6> sides{NodePos{-1, 0, 0}, NodePos{1, 0, 0},
-                                                NodePos{0, -1, 0}, NodePos{0, 1, 0},
-                                                NodePos{0, 0, -1}, NodePos{0, 0, 1}};
-  constexpr std::size_t down = 2;
+  constexpr auto& sides = Cells::sides;
+  constexpr std::size_t down = Cells::down;
   struct Removed {
     NodePos pos;
     int level;
@@ -580,17 +622,18 @@ void LightModel::relight_changes() const {
     // from it (and, by day, full sunlight straight below full sunlight).
     for (const NodePos& c : changes) {
       if (!cells.at(c)) continue;
-      reseed.push_back(c);
       const int level = cells.level(shift);
+      if (level == 0) reseed.push_back(c);
       if (level == 0) continue;
       cells.set_level(shift, 0);
       removed.push_back({c, level});
     }
     for (std::size_t k = 0; k < removed.size(); ++k) {
       const Removed r = removed[k];
+      static_cast<void>(cells.at(r.pos));
       for (std::size_t d = 0; d < sides.size(); ++d) {
         const NodePos n = r.pos + sides[d];
-        if (!cells.at(n)) continue;
+        if (!cells.side(d)) continue;
         const int level = cells.level(shift);
         if (level == 0) continue;
         const bool falls = level < r.level || (day && d == down && r.level == sunlight_level &&
@@ -598,30 +641,35 @@ void LightModel::relight_changes() const {
         if (falls) {
           cells.set_level(shift, 0);
           removed.push_back({n, level});
-          reseed.push_back(n);
         } else {
           // Light that stays spreads back into what was taken away.
           buckets[static_cast<std::size_t>(level)].push_back(n);
         }
       }
     }
-    // What the emptied cells hold of themselves: their source, and direct sunlight.
-    for (const NodePos& p : reseed) {
-      if (!cells.at(p)) continue;
+    // What the emptied and changed cells hold of themselves: their source, and direct
+    // sunlight.
+    auto reseed_cell = [&](const NodePos& p) {
+      if (!cells.at(p)) return;
       const ContentLight cl = cells.content();
       int value = cl.source;
-      if (day && (cl.flags & cell_sun) != 0 && sun_from_above(p)) value = sunlight_level;
-      if (!cells.at(p) || value <= cells.level(shift)) continue;
+      if (day && (cl.flags & cell_sun) != 0) {
+        if (sun_from_above(p)) value = sunlight_level;
+        static_cast<void>(cells.at(p));  // back from the cell above
+      }
+      if (value <= cells.level(shift)) return;
       cells.set_level(shift, value);
       buckets[static_cast<std::size_t>(value)].push_back(p);
-    }
+    };
+    for (const NodePos& p : reseed) reseed_cell(p);
+    for (const Removed& r : removed) reseed_cell(r.pos);
     // A changed node that now carries light takes it from its neighbours.
     for (const NodePos& c : changes) {
       if (!cells.at(c) || (cells.content().flags & cell_carries) == 0) continue;
-      for (const NodePos& side : sides) {
-        if (!cells.at(c + side)) continue;
+      for (std::size_t d = 0; d < sides.size(); ++d) {
+        if (!cells.side(d)) continue;
         const int level = cells.level(shift);
-        if (level > 1) buckets[static_cast<std::size_t>(level)].push_back(c + side);
+        if (level > 1) buckets[static_cast<std::size_t>(level)].push_back(c + sides[d]);
       }
     }
     // Spread, highest levels first, so every cell settles at its highest level.
@@ -631,8 +679,7 @@ void LightModel::relight_changes() const {
         const NodePos p = bucket[k];
         if (!cells.at(p) || cells.level(shift) != l) continue;  // raised since it was queued
         for (std::size_t d = 0; d < sides.size(); ++d) {
-          const NodePos n = p + sides[d];
-          if (!cells.at(n)) continue;
+          if (!cells.side(d)) continue;
           const std::uint8_t flags = cells.content().flags;
           if ((flags & cell_carries) == 0) continue;
           const int offer = day && d == down && l == sunlight_level && (flags & cell_sun) != 0
@@ -640,7 +687,7 @@ void LightModel::relight_changes() const {
                                 : l - 1;
           if (offer <= cells.level(shift)) continue;
           cells.set_level(shift, offer);
-          buckets[static_cast<std::size_t>(offer)].push_back(n);
+          buckets[static_cast<std::size_t>(offer)].push_back(p + sides[d]);
         }
       }
       bucket.clear();

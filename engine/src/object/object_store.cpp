@@ -93,6 +93,13 @@ const ObjectStore::Object* ObjectStore::lookup(ObjectId id) const {
   return object.alive ? &object : nullptr;
 }
 
+ObjectStore::Object ObjectStore::hole(ObjectId id) {
+  Object object;
+  object.id = id;
+  object.alive = false;
+  return object;
+}
+
 void ObjectStore::index_entity(const Object& object) {
   std::vector<ObjectId>& ids = by_block_[object.block_key];
   ids.insert(std::lower_bound(ids.begin(), ids.end(), object.id), object.id);
@@ -213,7 +220,7 @@ void ObjectStore::remove_entity(ObjectId id) {
   if (object == nullptr || object->player != nullptr) return;
   unindex_entity(*object);
   graveyard_.push_back(std::move(object->logic));
-  *object = Object{.id = id, .alive = false};
+  *object = hole(id);
   --live_;
   if (logic_depth_ == 0) graveyard_.clear();
 }
@@ -252,7 +259,7 @@ ObjectId ObjectStore::add_player(Player& player) {
 void ObjectStore::remove_player(ObjectId id) {
   Object* object = lookup(id);
   if (object == nullptr || object->player == nullptr) return;
-  *object = Object{.id = id, .alive = false};
+  *object = hole(id);
   --live_;
   players_.erase(std::find(players_.begin(), players_.end(), id));
 }

@@ -93,8 +93,10 @@ double scan_ns_per_match(const World& world, std::int64_t matching) {
   return took.count() / static_cast<double>(matching);
 }
 
-void BM_NodeActionPass(benchmark::State& state) {
-  World world(static_cast<int>(state.range(0)));
+// One pass over the matching nodes, against the plain loop; with the scan of every node when
+// only the nodes' blocks are loaded.
+void pass_benchmark(benchmark::State& state, int percent, int loaded_blocks) {
+  World world(percent, loaded_blocks);
   std::int64_t ran = 0;
   engine::NodeActionDef def{.nodes = {"bench:dirt"}, .interval = 1, .chance = 1};
   def.action = [&ran](const NodePos& pos, const Node&, int, int) { ran += pos.x & 1; };
@@ -113,31 +115,19 @@ void BM_NodeActionPass(benchmark::State& state) {
   state.counters["ns_per_match"] = per_match;
   state.counters["loop_ns_per_node"] = loop;
   state.counters["x_loop"] = per_match / loop;
-  state.counters["scan_ns_per_match"] = scan_ns_per_match(world, world.matching);
-  state.counters["cells"] = static_cast<double>(cells);
+  if (loaded_blocks == 64) {
+    state.counters["scan_ns_per_match"] = scan_ns_per_match(world, world.matching);
+    state.counters["cells"] = static_cast<double>(cells);
+  }
+}
+
+void BM_NodeActionPass(benchmark::State& state) {
+  pass_benchmark(state, static_cast<int>(state.range(0)), 64);
 }
 BENCHMARK(BM_NodeActionPass)->Arg(1)->Arg(50)->Unit(benchmark::kMicrosecond);
 
 void BM_NodeActionPassLoadedBlocks(benchmark::State& state) {
-  World world(1, static_cast<int>(state.range(0)));
-  std::int64_t ran = 0;
-  engine::NodeActionDef def{.nodes = {"bench:dirt"}, .interval = 1, .chance = 1};
-  def.action = [&ran](const NodePos& pos, const Node&, int, int) { ran += pos.x & 1; };
-  std::int64_t passes = 0;
-  const auto start = std::chrono::steady_clock::now();
-  for (auto _ : state) {
-    benchmark::DoNotOptimize(world.scheduler.run_pass(def));
-    ++passes;
-  }
-  const std::chrono::duration<double, std::nano> took = std::chrono::steady_clock::now() - start;
-  benchmark::DoNotOptimize(ran);
-  const double per_match = took.count() / static_cast<double>(passes * world.matching);
-  const double loop = plain_loop_ns_per_node(world.matching, def.action);
-  state.SetItemsProcessed(passes * world.matching);
-  state.counters["matching"] = static_cast<double>(world.matching);
-  state.counters["ns_per_match"] = per_match;
-  state.counters["loop_ns_per_node"] = loop;
-  state.counters["x_loop"] = per_match / loop;
+  pass_benchmark(state, 1, static_cast<int>(state.range(0)));
 }
 BENCHMARK(BM_NodeActionPassLoadedBlocks)
     ->ArgNames({"blocks"})

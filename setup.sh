@@ -29,6 +29,7 @@ packages=(
   libsqlite3-dev
   zlib1g-dev
   liblua5.4-dev
+  libedit-dev
 )
 
 is_installed() {

@@ -3,6 +3,9 @@
 #include <charconv>
 #include <vector>
 
+#include "app/menu_console.hpp"
+#include "engine/core.hpp"
+
 namespace cli {
 namespace {
 
@@ -131,7 +134,8 @@ Command parse_args(std::span<const std::string_view> args) {
 }
 
 std::string help_text() {
-  return R"(quillanth: the headless voxel sandbox, driven from the terminal or a script.
+  const std::string text =
+      R"(quillanth: the headless voxel sandbox, driven from the terminal or a script.
 
 usage:
   quillanth play WORLD [--name NAME] [--data DIR] [--seed N] [--script FILE]
@@ -153,6 +157,13 @@ input lines while playing:
   :ACTION ...    a console action (:help lists them)
   anything else  a chat message
 
+input lines in the menu:
+@MENU@
+
+At a terminal both take edited lines (Tab completes actions, commands and field names;
+the history is kept in the data folder). Values with blanks go in double quotes:
+  :submit text="Hello world"   (\" a quote, \\ a backslash, \n a line break)
+
 environment:
   QUILLANTH_DATA   the data folder when --data is not given
   XDG_DATA_HOME    otherwise the data folder is $XDG_DATA_HOME/quillanth,
@@ -161,6 +172,9 @@ environment:
 
 exit codes: 0 done, 1 an error (a missing world, a failed start), 2 wrong arguments
 )";
+  std::string menu_lines;
+  for (const std::string& line : menu_action_lines()) menu_lines += line + "\n";
+  return engine::replace_all(text, "@MENU@\n", menu_lines);
 }
 
 }  // namespace cli

@@ -11,8 +11,10 @@
 #include <vector>
 
 #include "app/cli.hpp"
+#include "app/line_reader.hpp"
 #include "app/menu.hpp"
 #include "app/play.hpp"
+#include "app/settings_file.hpp"
 #include "app/world_files.hpp"
 #include "builtin/scripts.hpp"
 #include "engine/env.hpp"
@@ -27,6 +29,12 @@ int fail(std::string_view message) {
   std::cout << std::flush;
   std::cerr << "quillanth: " << message << '\n';
   return 1;
+}
+
+// Both ends at a terminal: the only case for line editing, so that piped and scripted runs
+// read and print exactly their lines.
+bool at_terminal() {
+  return isatty(STDIN_FILENO) != 0 && isatty(STDOUT_FILENO) != 0;
 }
 
 engine::Result<fs::path> data_dir(const std::optional<fs::path>& given) {
@@ -60,13 +68,8 @@ int play(const cli::PlayArgs& args) {
       .code_runner = &engine::lua::run_file,
   });
   cli::print_output_to(app, std::cout);
-  const fs::path conf = *data / "quillanth.conf";
-  app.settings().set_config_path(conf);
-  std::error_code ec;
-  if (fs::exists(conf, ec) && !app.settings().read_file(conf)) {
-    std::cout << std::flush;
-    std::cerr << "quillanth: cannot read " << conf.string() << "; playing without it\n";
-  }
+  const cli::SettingsFile conf =
+      cli::open_settings_file(app.settings(), *data, std::cerr, "playing without it");
 
   auto game = app.start_game(*start);
   if (!game) return fail("cannot start the world \"" + args.world + "\": " + game.error());
@@ -74,11 +77,22 @@ int play(const cli::PlayArgs& args) {
   cli::PlayOptions options;
   options.world = args.world;
   options.player_name = args.name;
-  // A person at a terminal sees what they typed; scripted runs echo it into the transcript.
+  // A person at a terminal edits the lines and sees them as typed; scripted runs echo each
+  // line into the transcript.
+  options.interactive = !args.script && at_terminal();
   options.echo_input = args.script.has_value() || isatty(STDIN_FILENO) == 0;
-  std::istream& in = args.script ? static_cast<std::istream&>(script) : std::cin;
-  const int code = cli::run_play_console(app, **game, in, std::cout, options);
+  int code = 0;
+  if (options.interactive) {
+    auto reader =
+        cli::make_terminal_reader({.prompt = "> ", .history_file = *data / cli::play_history_file});
+    code = cli::run_play_console(app, **game, *reader, std::cout, options);
+  } else {
+    std::istream& in = args.script ? static_cast<std::istream&>(script) : std::cin;
+    code = cli::run_play_console(app, **game, in, std::cout, options);
+  }
+  game->reset();
   std::cout << std::flush;
+  cli::close_settings_file(app.settings(), conf, std::cerr);
   return code;
 }
 
@@ -89,6 +103,7 @@ int menu(const cli::MenuArgs& args) {
   options.root = cli::content_root(cli::process_env);
   options.data = *data;
   options.script = args.script;
+  options.interactive = !args.script && at_terminal();
   return cli::run_menu(options);
 }
 

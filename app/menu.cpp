@@ -4,10 +4,10 @@
 
 #include <fstream>
 #include <iostream>
-#include <system_error>
 
 #include "app/menu_console.hpp"
 #include "app/play.hpp"
+#include "app/settings_file.hpp"
 #include "builtin/scripts.hpp"
 #include "engine/env.hpp"
 #include "engine/lua.hpp"
@@ -34,19 +34,18 @@ int run_menu(const MenuOptions& options) {
       .code_runner = &engine::lua::run_file,
   });
   print_output_to(app, std::cout);
-  const std::filesystem::path conf = options.data / "quillanth.conf";
-  app.settings().set_config_path(conf);
-  std::error_code ec;
-  if (std::filesystem::exists(conf, ec) && !app.settings().read_file(conf)) {
-    std::cout << std::flush;
-    std::cerr << "quillanth: cannot read " << conf.string() << "; the menu starts without it\n";
-  }
+  const SettingsFile conf =
+      open_settings_file(app.settings(), options.data, std::cerr, "the menu starts without it");
 
   MenuConsoleOptions console;
   // A person at a terminal sees what they typed; scripted runs echo it into the transcript.
   console.echo_input = options.script.has_value() || isatty(STDIN_FILENO) == 0;
+  console.interactive = options.interactive;
+  console.data = options.data;
   std::istream& in = options.script ? static_cast<std::istream&>(script) : std::cin;
-  return run_menu_console(app, in, std::cout, std::cerr, console);
+  const int code = run_menu_console(app, in, std::cout, std::cerr, console);
+  close_settings_file(app.settings(), conf, std::cerr);
+  return code;
 }
 
 }  // namespace cli

@@ -61,13 +61,29 @@ void save_world(PlaySession& session) {
 
 }  // namespace
 
+void NodeJournal::note(const engine::NodePos& pos, engine::ContentId before) {
+  if (!recording_) return;
+  for (const Change& change : changes_) {
+    if (change.pos == pos) return;
+  }
+  changes_.push_back(Change{pos, before});
+}
+
 PlaySession::PlaySession(engine::App& app, engine::ScriptEnv& game, std::ostream& out,
                          PlayOptions options)
     : app_(app),
       game_(game),
       out_(out),
       options_(std::move(options)),
-      acting_name_(options_.player_name) {}
+      acting_name_(options_.player_name) {
+  if (engine::Server* game_server = server()) {
+    std::weak_ptr<NodeJournal> journal = journal_;
+    game_server->map().on_node_change(
+        [journal](const engine::NodePos& pos, engine::ContentId before, engine::ContentId) {
+          if (auto alive = journal.lock()) alive->note(pos, before);
+        });
+  }
+}
 
 void PlaySession::say(std::string_view line) {
   out_ << line << '\n' << std::flush;
@@ -184,23 +200,54 @@ void PlaySession::chat_message(std::string_view text) {
   server()->receive_chat(acting_name_, std::string(text));
 }
 
-int run_play_console(engine::App& app, engine::ScriptEnv& game, std::istream& in, std::ostream& out,
-                     const PlayOptions& options) {
+std::vector<std::string> play_completions(const PlaySession& session, std::string_view line) {
+  const std::vector<std::string> before = engine::split_nonempty(line, ' ');
+  const bool new_word = line.empty() || line.back() == ' ';
+  // The word being typed: the first, or the one after "/help".
+  const std::size_t index = before.size() - (new_word ? 0 : 1);
+  const std::string typed = new_word ? std::string() : before.back();
+  std::vector<std::string> words;
+  if (index == 0 && typed.starts_with(":")) {
+    for (const PlayAction& action : play_actions()) words.push_back(":" + std::string(action.name));
+    return words;
+  }
+  const bool command = index == 0 && typed.starts_with("/");
+  const bool help_topic = index == 1 && before.front() == "/help";
+  const engine::Server* server = session.server();
+  if ((!command && !help_topic) || server == nullptr) return words;
+  for (const auto& [name, definition] : server->commands().all()) {
+    words.push_back(command ? "/" + name : name);
+  }
+  return words;
+}
+
+int run_play_console(engine::App& app, engine::ScriptEnv& game, LineReader& reader,
+                     std::ostream& out, const PlayOptions& options) {
   PlaySession session(app, game, out, options);
   session.say("playing " + options.world + " as " + options.player_name +
               "; :help lists the console actions");
   if (!session.join_player()) return 1;
+  reader.set_completer(
+      [&session](std::string_view line) { return play_completions(session, line); });
   const StopSignals signals;
-  std::string line;
-  while (session.running() && signals.received() == 0 && std::getline(in, line)) {
-    session.handle_line(line);
+  while (session.running() && signals.received() == 0) {
+    const std::optional<std::string> line = reader.read_line();
+    if (!line) break;
+    session.handle_line(*line);
   }
+  reader.set_completer({});
   const int signal = signals.received();
   if (signal != 0) session.say(signal == SIGINT ? "interrupted" : "terminated");
   session.leave_player();
   save_world(session);
   // The shell's convention for a run ended by a signal.
   return signal != 0 ? 128 + signal : 0;
+}
+
+int run_play_console(engine::App& app, engine::ScriptEnv& game, std::istream& in, std::ostream& out,
+                     const PlayOptions& options) {
+  StreamLineReader reader(in);
+  return run_play_console(app, game, reader, out, options);
 }
 
 std::string format_log_line(const engine::LogLine& line) {

@@ -8,10 +8,12 @@
 #include <cstddef>
 #include <iosfwd>
 #include <map>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "app/line_reader.hpp"
 #include "engine/env.hpp"
 #include "engine/server.hpp"
 
@@ -20,7 +22,30 @@ namespace cli {
 struct PlayOptions {
   std::string world;  // the world's folder name, for messages
   std::string player_name = "singleplayer";
-  bool echo_input = true;  // echo each line as "> line" (for scripted runs)
+  bool echo_input = true;    // echo each line as "> line" (for scripted runs)
+  bool interactive = false;  // a person at a terminal: long actions show their progress
+};
+
+// Notes the nodes whose content changes while it records, each once, in the order they
+// first changed, with the content they had before. The session's map tells it of every
+// change; console actions record around what they do, to report every node they changed.
+class NodeJournal {
+ public:
+  struct Change {
+    engine::NodePos pos;
+    engine::ContentId before = 0;
+  };
+  void start() {
+    changes_.clear();
+    recording_ = true;
+  }
+  void stop() { recording_ = false; }
+  void note(const engine::NodePos& pos, engine::ContentId before);
+  [[nodiscard]] const std::vector<Change>& changes() const { return changes_; }
+
+ private:
+  bool recording_ = false;
+  std::vector<Change> changes_;
 };
 
 class PlaySession {
@@ -55,6 +80,8 @@ class PlaySession {
   void leave_player();
   // Prints what the acting player was sent since it last acted: chat lines and shown forms.
   void show_player_output();
+  // The journal of node changes (it records only while an action starts it).
+  [[nodiscard]] NodeJournal& node_journal() const { return *journal_; }
 
  private:
   void chat_command(std::string_view text);  // the text after "/"
@@ -76,11 +103,23 @@ class PlaySession {
     std::size_t forms = 0;
   };
   std::map<std::string, SeenOutput, std::less<>> seen_;
+  // Shared with the map's change callback, which outlives the session and then does nothing.
+  std::shared_ptr<NodeJournal> journal_ = std::make_shared<NodeJournal>();
 };
 
-// Runs the console on `in` until ":quit" or the end of input; returns the exit code.
+// Runs the console on the reader's lines until ":quit" or the end of input; returns the exit
+// code. While it runs, the reader completes console actions and chat command names.
+[[nodiscard]] int run_play_console(engine::App& app, engine::ScriptEnv& game, LineReader& reader,
+                                   std::ostream& out, const PlayOptions& options);
+// The same on the lines of a stream.
 [[nodiscard]] int run_play_console(engine::App& app, engine::ScriptEnv& game, std::istream& in,
                                    std::ostream& out, const PlayOptions& options);
+
+// What completion offers for the last word of `line` in a play console: console actions
+// for a first word starting with ":", chat commands for one starting with "/" and for the
+// word after "/help".
+[[nodiscard]] std::vector<std::string> play_completions(const PlaySession& session,
+                                                        std::string_view line);
 
 // Sends every environment's console lines to `out` as they are, and log lines as
 // "[level] text" (just the text for lines without a level).

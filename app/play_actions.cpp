@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "app/console_words.hpp"
 #include "engine/actions.hpp"
 #include "engine/form.hpp"
 #include "engine/items.hpp"
@@ -59,6 +60,8 @@ void action_as(PlaySession& session, std::string_view args) {
 
 // The longest single server step :step takes; longer spans are cut into steps of this size.
 constexpr double max_console_step = 0.1;
+// How much game time passes between two progress lines of a long :step at a terminal.
+constexpr double step_progress_every = 300;
 
 std::vector<std::string> words_of(std::string_view args) {
   return engine::split_nonempty(engine::replace_all(args, "\t", " "), ' ');
@@ -78,11 +81,24 @@ std::optional<engine::Vec3> parse_vec(std::string_view args) {
   return engine::coords_from_words(parts);
 }
 
-std::optional<engine::NodePos> parse_node_pos(std::string_view args) {
+// The largest node coordinate the console takes, either way.
+constexpr double max_node_coordinate = 1e6;
+
+// A node position; the failure is `usage` for a text that is no three numbers, else it says
+// which coordinate is not a whole number or out of range.
+engine::Result<engine::NodePos> parse_node_pos(std::string_view args, std::string_view usage) {
+  using Parsed = engine::Result<engine::NodePos>;
   auto v = parse_vec(args);
-  if (!v || v->x != std::floor(v->x) || v->y != std::floor(v->y) || v->z != std::floor(v->z) ||
-      std::abs(v->x) > 1e6 || std::abs(v->y) > 1e6 || std::abs(v->z) > 1e6) {
-    return std::nullopt;
+  if (!v) return Parsed::failure(std::string(usage));
+  const std::array<std::pair<char, double>, 3> coords{{{'x', v->x}, {'y', v->y}, {'z', v->z}}};
+  for (const auto& [axis, value] : coords) {
+    const std::string shown = std::string(1, axis) + " " + engine::num_to_string(value);
+    if (!std::isfinite(value) || std::abs(value) > max_node_coordinate) {
+      return Parsed::failure(shown + " is out of range (" +
+                             engine::num_to_string(-max_node_coordinate) + " to " +
+                             engine::num_to_string(max_node_coordinate) + ")");
+    }
+    if (value != std::floor(value)) return Parsed::failure(shown + " is not a whole number");
   }
   return engine::NodePos{int(v->x), int(v->y), int(v->z)};
 }
@@ -98,8 +114,19 @@ void action_step(PlaySession& session, std::string_view args) {
     }
     seconds = *n;
   }
+  // At a terminal a long step shows how far it has come.
+  const bool progress = session.options().interactive && seconds >= 2 * step_progress_every;
+  double done = 0;
+  double next_report = step_progress_every;
   for (double left = seconds; left > 1e-9; left -= max_console_step) {
-    server->step(std::min(left, max_console_step));
+    const double dtime = std::min(left, max_console_step);
+    server->step(dtime);
+    done += dtime;
+    if (progress && done + 1e-9 >= next_report && left - dtime > 1e-9) {
+      session.say("  stepped " + engine::num_to_string(next_report) + " of " +
+                  engine::num_to_string(seconds) + " s");
+      next_report += step_progress_every;
+    }
   }
   session.say("stepped " + engine::num_to_string(seconds) + " s; game time " +
               engine::num_to_string(server->game_time()) + " s");
@@ -201,8 +228,8 @@ void action_craft(PlaySession& session, std::string_view /*args*/) {
 void action_node(PlaySession& session, std::string_view args) {
   engine::Server* server = session.server();
   if (server == nullptr) return session.say("no game server");
-  auto pos = parse_node_pos(args);
-  if (!pos) return session.say("usage: :node X Y Z");
+  auto pos = parse_node_pos(args, "usage: :node X Y Z");
+  if (!pos) return session.say(pos.error());
   const engine::Node node = server->map().get_node(*pos);
   session.say("node " + engine::pos_text(*pos) + " " + node.name + " param1 " +
               std::to_string(node.param1) + " param2 " + std::to_string(node.param2));
@@ -211,8 +238,8 @@ void action_node(PlaySession& session, std::string_view args) {
 void action_meta(PlaySession& session, std::string_view args) {
   engine::Server* server = session.server();
   if (server == nullptr) return session.say("no game server");
-  auto pos = parse_node_pos(args);
-  if (!pos) return session.say("usage: :meta X Y Z");
+  auto pos = parse_node_pos(args, "usage: :meta X Y Z");
+  if (!pos) return session.say(pos.error());
   engine::MetaHandle meta = server->map().meta(*pos);
   const auto fields = meta.fields();
   engine::Inventory* inv = meta.inventory();
@@ -241,22 +268,11 @@ void action_form(PlaySession& session, std::string_view /*args*/) {
   }
 }
 
-// "name=value" words; a value may not hold blanks.
-std::optional<engine::Fields> parse_fields(std::string_view args) {
-  engine::Fields fields;
-  for (const auto& word : words_of(args)) {
-    const auto eq = word.find('=');
-    if (eq == std::string::npos || eq == 0) return std::nullopt;
-    fields.set(word.substr(0, eq), word.substr(eq + 1));
-  }
-  return fields;
-}
-
 void action_submit(PlaySession& session, std::string_view args) {
   engine::Player* player = need_player(session);
   if (player == nullptr) return;
-  auto fields = parse_fields(args);
-  if (!fields) return session.say("usage: :submit NAME=VALUE ...");
+  auto fields = parse_field_words(args);
+  if (!fields) return session.say("usage: :submit NAME=VALUE ... (" + fields.error() + ")");
   const auto& open = player->open_form();
   bool taken = false;
   if (open && open->node) {
@@ -270,8 +286,8 @@ void action_submit(PlaySession& session, std::string_view args) {
 void action_close(PlaySession& session, std::string_view args) {
   engine::Player* player = need_player(session);
   if (player == nullptr) return;
-  auto fields = parse_fields(args);
-  if (!fields) return session.say("usage: :close [NAME=VALUE ...]");
+  auto fields = parse_field_words(args);
+  if (!fields) return session.say("usage: :close [NAME=VALUE ...] (" + fields.error() + ")");
   if (!player->open_form()) return session.say("no form open");
   session.server()->close_form(*player, *fields);
 }
@@ -311,8 +327,9 @@ void action_move(PlaySession& session, std::string_view args) {
     count = player->inventory().stack(from->list, from->index).count();
     if (from->location != "current_player") count = engine::ItemStack::max_count;
   }
-  const int moved = session.server()->inventory_move(*player, *from, *to, count);
-  session.say("moved " + std::to_string(moved));
+  const engine::InventoryMove move = session.server()->inventory_move(*player, *from, *to, count);
+  session.say("moved " + std::to_string(move.moved) +
+              (move.moved == 0 && !move.refusal.empty() ? ": " + move.refusal : ""));
 }
 
 void action_die(PlaySession& session, std::string_view /*args*/) {
@@ -438,25 +455,80 @@ std::optional<engine::NodePos> parse_face(std::string_view word) {
   return std::nullopt;
 }
 
+// The nodes an action changes: every node whose content the map saw change while the watch
+// stood, and the given cells (the pointed ones) also when only their params changed.
+class NodeWatch {
+ public:
+  NodeWatch(PlaySession& session, std::initializer_list<engine::NodePos> cells)
+      : map_(session.server()->map()), journal_(session.node_journal()) {
+    for (const engine::NodePos& pos : cells) cells_.emplace_back(pos, map_.get_node(pos));
+    journal_.start();
+  }
+  ~NodeWatch() { journal_.stop(); }
+  NodeWatch(const NodeWatch&) = delete;
+  NodeWatch& operator=(const NodeWatch&) = delete;
+
+  // The changed positions, in the order they changed.
+  [[nodiscard]] std::vector<engine::NodePos> changed() const {
+    std::vector<engine::NodePos> found;
+    for (const NodeJournal::Change& change : journal_.changes()) {
+      if (map_.get_content(change.pos) != change.before) found.push_back(change.pos);
+    }
+    for (const auto& [pos, before] : cells_) {
+      if (map_.get_node(pos) != before && std::find(found.begin(), found.end(), pos) == found.end())
+        found.push_back(pos);
+    }
+    return found;
+  }
+
+  // One line per changed node but `named` (a node the reply names already); how many.
+  std::size_t report(PlaySession& session, std::optional<engine::NodePos> named = {}) const {
+    std::size_t said = 0;
+    for (const engine::NodePos& pos : changed()) {
+      if (pos == named) continue;
+      const engine::Node now = map_.get_node(pos);
+      session.say("node " + engine::pos_text(pos) + " is now " + now.name + " param2 " +
+                  std::to_string(now.param2));
+      ++said;
+    }
+    return said;
+  }
+
+ private:
+  const engine::Map& map_;
+  NodeJournal& journal_;
+  std::vector<std::pair<engine::NodePos, engine::Node>> cells_;
+};
+
+// Why a right-click that changed nothing placed nothing, when it was a place of a node item
+// (no form of the node, no right-click action of its own in the way).
+std::optional<std::string> why_nothing_placed(const engine::Server& server,
+                                              const engine::Player& player,
+                                              const engine::ItemStack& wielded,
+                                              const engine::PointedThing& pointed) {
+  const engine::ItemDef* item = wielded.definition(server.registry());
+  if (item == nullptr || item->kind != engine::ItemKind::node) return std::nullopt;
+  const engine::Map& map = server.map();
+  const engine::NodeDef* under = server.registry().find_node(map.get_node(pointed.under).name);
+  const bool clicks_instead = under != nullptr && under->on_rightclick && !player.controls().sneak;
+  if (clicks_instead || player.open_form()) return std::nullopt;
+  return engine::place_refusal(server, wielded, &player, pointed);
+}
+
 // Right-clicks a face of a node and says what came of it.
 void rightclick_face(PlaySession& session, engine::Player& player, const engine::NodePos& under,
                      const engine::NodePos& face) {
   engine::Server& server = *session.server();
   const engine::PointedThing pointed = engine::pointed_node_face(under, face);
-  const engine::Node under_before = server.map().get_node(pointed.under);
-  const engine::Node above_before = server.map().get_node(pointed.above);
+  const engine::ItemStack wielded = player.wielded();
+  const NodeWatch watch(session, {pointed.under, pointed.above});
   const engine::Status done = engine::rightclick_node(server, player, pointed);
   if (!done) return session.say(done.error);
   if (!player.is_valid()) return;
-  bool changed = false;
-  for (const engine::NodePos& pos : {pointed.under, pointed.above}) {
-    const engine::Node now = server.map().get_node(pos);
-    if (now == (pos == pointed.under ? under_before : above_before)) continue;
-    session.say("node " + engine::pos_text(pos) + " is now " + now.name + " param2 " +
-                std::to_string(now.param2));
-    changed = true;
+  if (watch.report(session) == 0) {
+    const auto why = why_nothing_placed(server, player, wielded, pointed);
+    session.say(why ? "no node changed: " + *why : std::string("no node changed"));
   }
-  if (!changed) session.say("no node changed");
   session.say(wielded_text(player));
 }
 
@@ -467,41 +539,46 @@ void action_place(PlaySession& session, std::string_view args) {
   auto parts = words_of(args);
   if (parts.size() < 2) return session.say(usage);
   const auto face = parse_face(parts.back());
+  if (!face) return session.say(usage);
   parts.pop_back();
-  const auto under = parse_node_pos(engine::join(parts, " "));
-  if (!face || !under) return session.say(usage);
+  const auto under = parse_node_pos(engine::join(parts, " "), usage);
+  if (!under) return session.say(under.error());
   rightclick_face(session, *player, *under, *face);
 }
 
 void action_rightclick(PlaySession& session, std::string_view args) {
   engine::Player* player = need_player(session);
   if (player == nullptr) return;
-  const auto pos = parse_node_pos(args);
-  if (!pos) return session.say("usage: :rightclick X Y Z");
+  const auto pos = parse_node_pos(args, "usage: :rightclick X Y Z");
+  if (!pos) return session.say(pos.error());
   rightclick_face(session, *player, *pos, {0, 1, 0});
 }
 
 void action_dig(PlaySession& session, std::string_view args) {
   engine::Player* player = need_player(session);
   if (player == nullptr) return;
-  const auto pos = parse_node_pos(args);
-  if (!pos) return session.say("usage: :dig X Y Z");
+  const auto pos = parse_node_pos(args, "usage: :dig X Y Z");
+  if (!pos) return session.say(pos.error());
   const engine::Node node = session.server()->map().get_node(*pos);
+  const NodeWatch watch(session, {*pos});
   const engine::Status dug = engine::dig_node(*session.server(), *player, *pos);
   if (!dug) return session.say(dug.error);
   session.say("dug " + node.name + " at " + engine::pos_text(*pos));
+  static_cast<void>(watch.report(session, *pos));
 }
 
 void action_punch(PlaySession& session, std::string_view args) {
   engine::Player* player = need_player(session);
   if (player == nullptr) return;
-  const auto pos = parse_node_pos(args);
-  if (!pos) return session.say("usage: :punch X Y Z");
+  const auto pos = parse_node_pos(args, "usage: :punch X Y Z");
+  if (!pos) return session.say(pos.error());
   const engine::Node node = session.server()->map().get_node(*pos);
+  const NodeWatch watch(session, {*pos});
   const engine::Status punched =
       engine::punch_node(*session.server(), *player, engine::pointed_node_face(*pos, {0, 1, 0}));
   if (!punched) return session.say(punched.error);
   session.say("punched " + node.name + " at " + engine::pos_text(*pos));
+  if (player->is_valid()) static_cast<void>(watch.report(session));
 }
 
 void action_use(PlaySession& session, std::string_view args) {
@@ -509,16 +586,18 @@ void action_use(PlaySession& session, std::string_view args) {
   if (player == nullptr) return;
   engine::PointedThing pointed;
   if (!args.empty()) {
-    const auto pos = parse_node_pos(args);
-    if (!pos) return session.say("usage: :use [X Y Z]");
+    const auto pos = parse_node_pos(args, "usage: :use [X Y Z]");
+    if (!pos) return session.say(pos.error());
     pointed = engine::pointed_node_face(*pos, {0, 1, 0});
   }
   const std::string item = player->wielded().to_string();
+  const NodeWatch watch(session, {});
   const engine::Status used = engine::use_item(*session.server(), *player, pointed);
   if (!used) return session.say(used.error);
   if (!player->is_valid()) return;
   session.say("used " + (item.empty() ? std::string("the hand") : item) + "; " +
               wielded_text(*player));
+  static_cast<void>(watch.report(session));
 }
 
 void action_wield(PlaySession& session, std::string_view args) {
@@ -538,8 +617,8 @@ void action_wield(PlaySession& session, std::string_view args) {
 void action_light(PlaySession& session, std::string_view args) {
   engine::Server* server = session.server();
   if (server == nullptr) return session.say("no game server");
-  auto pos = parse_node_pos(args);
-  if (!pos) return session.say("usage: :light X Y Z");
+  auto pos = parse_node_pos(args, "usage: :light X Y Z");
+  if (!pos) return session.say(pos.error());
   const auto level = server->light_at(*pos);
   const auto levels = server->light().levels_at(*pos);
   if (!level || !levels) return session.say("light at " + engine::pos_text(*pos) + ": not loaded");

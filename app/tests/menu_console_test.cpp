@@ -70,7 +70,10 @@ TEST_F(MenuConsoleTest, PrintsFormsAndActsOnLines) {
   engine::App app(config(true));
   EXPECT_EQ(run(app, ":help\npress nothing\nfly\npress worlds\nback\nback\npress worlds\n"), 0);
   const std::string out = out_.str();
-  EXPECT_EQ(out.rfind("== form\n  size 14,7,false\n  zu_button worlds \"Worlds\" at 1,1\n", 0), 0u)
+  EXPECT_EQ(out.rfind("main menu; :help lists the menu actions\n== form\n  size 14,7,false\n"
+                      "  zu_button worlds \"Worlds\" at 1,1\n",
+                      0),
+            0u)
       << out;
   for (const char* action :
        {"press FIELD", "select TABLE ROW", "type FIELD TEXT", "enter", "back", ":quit", ":help"}) {

@@ -35,6 +35,9 @@ void install_teleport_home(engine::ScriptEnv& env, engine::Server& server) {
   engine::CommandFunc engine_forms = [&server](const std::string& name, const std::string& param) {
     return engine::builtin_teleport(server, name, param);
   };
+  // The help of the command names the branch's form first.
+  teleport->params = "home | " + teleport->params;
+  teleport->description = "Teleport home (the world's start point), to a position or a player";
   teleport->func = [&env, engine_forms = std::move(engine_forms)](const std::string& name,
                                                                   const std::string& param) {
     return teleport_home(env, name, param, engine_forms);

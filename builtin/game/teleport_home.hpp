@@ -21,7 +21,7 @@ using PlayerNameHook = std::function<void(const std::string& player_name)>;
                                                  const std::string& param,
                                                  const engine::CommandFunc& engine_forms);
 
-// Puts the branch in front of the server's "teleport" command.
+// Puts the branch in front of the server's "teleport" command, whose help then names "home".
 void install_teleport_home(engine::ScriptEnv& env, engine::Server& server);
 
 }  // namespace builtin::game

@@ -144,14 +144,9 @@ void show_message_box(engine::ScriptEnv& env, const std::string& id) {
   std::shared_ptr<engine::TabView> tabs = main_tab_view(env);
   if (!tabs || tabs->find_tab(*target) == nullptr) return;
 
-  // A page opened over a page of its own id (one message view after another) takes its place,
-  // so going back still reaches the page beneath them rather than a view the registry no
-  // longer holds.
-  std::shared_ptr<engine::View> parent = visible;
-  if (visible->name() == *target && visible->parent()) parent = visible->parent();
   engine::Table data;
   data.set("msg", id);
-  kit.ui.open_page(*tabs, *target, parent, engine::Value(std::move(data)));
+  kit.ui.open_page(*tabs, *target, visible, engine::Value(std::move(data)));
   kit.ui.redraw();
 }
 

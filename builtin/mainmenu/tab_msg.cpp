@@ -6,7 +6,9 @@
 #include "builtin/common/msgviews.hpp"
 #include "builtin/mainmenu/browser_common.hpp"
 #include "builtin/mainmenu/shell.hpp"
+#include "engine/chat.hpp"
 #include "engine/core.hpp"
+#include "engine/log.hpp"
 #include "engine/menu.hpp"
 #include "engine/player.hpp"
 
@@ -48,23 +50,45 @@ std::optional<std::string> port_text(const std::string& typed) {
   return std::to_string(port);
 }
 
+// A typed value that is not kept, in the log: what was typed, why, and what the field shows
+// again instead.
+void refuse_lan_value(engine::ScriptEnv& env, std::string_view field, const std::string& key,
+                      const std::string& typed, std::string_view rule) {
+  const std::optional<std::string> kept = read_setting(env, key);
+  // A field left as it was drawn reverts to nothing.
+  if (typed == kept.value_or("")) return;
+  env.log().write(engine::LogLevel::warning,
+                  "the " + std::string(field) + " \"" + engine::escape_control_chars(typed) +
+                      "\" is not kept: " + std::string(rule) + "; the field shows " +
+                      (kept ? "\"" + engine::escape_control_chars(*kept) + "\"" : "nothing") +
+                      " again");
+}
+
 // The typed LAN fields go to the settings store before any button is forwarded, so the
 // native layer finds them there. A port or nickname the engine could not use keeps the
-// value stored before.
-void save_lan_fields(const engine::ScriptEnv& env, const engine::Fields& fields) {
+// value stored before, and the log says why.
+void save_lan_fields(engine::ScriptEnv& env, const engine::Fields& fields) {
   if (std::optional<std::string> ip = fields.get("wifi_ip")) {
     write_setting(env, "wifi.server.last.ip", without_control_characters(*ip));
   }
   if (std::optional<std::string> typed = fields.get("wifi_port")) {
-    if (std::optional<std::string> port = port_text(*typed)) write_setting(env, "port", *port);
+    if (std::optional<std::string> port = port_text(*typed)) {
+      write_setting(env, "port", *port);
+    } else {
+      refuse_lan_value(env, "port", "port", *typed, "a port is a whole number from 1 to 65535");
+    }
   }
   if (std::optional<std::string> name = fields.get("wifi_name")) {
-    if (engine::valid_player_name(*name)) write_setting(env, "name", *name);
+    if (engine::valid_player_name(*name)) {
+      write_setting(env, "name", *name);
+    } else {
+      refuse_lan_value(env, "nickname", "name", *name,
+                       "a nickname is 1 to 20 letters, digits, \"_\" or \"-\"");
+    }
   }
 }
 
-bool handle_msg_fields(const engine::ScriptEnv& env, engine::View& view,
-                       const engine::Fields& fields) {
+bool handle_msg_fields(engine::ScriptEnv& env, engine::View& view, const engine::Fields& fields) {
   if (closes_view(fields)) {
     static_cast<void>(view.go_back());
     return true;

@@ -111,7 +111,7 @@ std::string PlayerDriver::last_chat() const {
 
 int PlayerDriver::move(const engine::InventorySlot& from, const engine::InventorySlot& to,
                        int count) {
-  return server_->inventory_move(player(), from, to, count);
+  return server_->inventory_move(player(), from, to, count).moved;
 }
 
 int PlayerDriver::move_own(const std::string& from_list, int from_index, const std::string& to_list,

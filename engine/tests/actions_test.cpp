@@ -366,7 +366,8 @@ TEST_F(CreativeActions, PlacingKeepsTheItem) {
 TEST_F(Actions, PlayerActionsAreRefusedOutOfReachOnAirAndWithoutInteract) {
   driver->hold(ItemStack("t:stone", 3));
   map().set_node({0, 1, 12}, Node{"t:stone"});
-  EXPECT_EQ(driver->place({0, 1, 12}, up).error, "That node is out of reach.");
+  EXPECT_EQ(driver->place({0, 1, 12}, up).error,
+            "That node is out of reach: it is 15 away, the reach is 10.");
   EXPECT_EQ(driver->place({0, 2, 0}, up).error, "There is nothing to point at.");
   EXPECT_EQ(driver->place({0, 1, 40}, up).error, "There is nothing there.");
   EXPECT_EQ(node_at({0, 3, 0}), "air");

@@ -397,7 +397,8 @@ TEST_F(ObjectWorldMultiPlayer, PlayerActionsOnObjectsNeedInteractReachAndATarget
   ObjectHandle near = spawn({3, 1, 0});
   ObjectHandle far = spawn({0, 1, engine::object_reach + 1});
   script.calls.clear();
-  EXPECT_EQ(ann.punch_object(far).error, "That object is out of reach.");
+  EXPECT_EQ(ann.punch_object(far).error,
+            "That object is out of reach: it is 11 away, the reach is 10.");
   EXPECT_FALSE(ann.rightclick_object(far));
   EXPECT_FALSE(ann.punch_object(ann.object()));
   ASSERT_TRUE(ann.rightclick_object(near));

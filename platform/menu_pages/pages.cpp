@@ -117,15 +117,24 @@ std::string build_server_page(engine::ScriptEnv& env, engine::Value& data) {
   } else {
     form += button("9,6;2.8,0.8", play_world_field, "Play");
   }
+  form += button("5.8,6;2.8,0.8", more_maps_field, "More Maps");
   if (std::string message = page_message(data); !message.empty()) {
     form += text_element("8,3;3.8,2", message);
   }
   return form + back_button();
 }
 
+// The online-map browser over the world page; false when the default view has no such tab.
+bool open_online_maps(engine::ScriptEnv& env, engine::View& view) {
+  engine::ViewRegistry& ui = toolkit_of(env).ui;
+  auto tabs = std::dynamic_pointer_cast<engine::TabView>(ui.find(ui.default_name()));
+  return tabs && ui.open_page(*tabs, "maps", view.shared_from_this(), {}) != nullptr;
+}
+
 bool handle_server_page(engine::ScriptEnv& env, engine::View& view, const engine::Fields& fields,
                         engine::Value& data) {
   if (engine::has_back_field(fields)) return view.go_back();
+  if (fields.has(std::string(more_maps_field))) return open_online_maps(env, view);
   engine::FilterList<engine::WorldRecord>& worlds = world_list(env);
   engine::MenuToolkit& toolkit = toolkit_of(env);
   bool play = fields.has(std::string(play_world_field)) || fields.has("key_enter");

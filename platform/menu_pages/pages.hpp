@@ -30,9 +30,11 @@ inline constexpr std::string_view delete_content_dialog_name = "create_delete_co
 inline constexpr std::string_view delete_world_dialog_name = "create_delete_world_dlg";
 inline constexpr std::string_view rename_modpack_dialog_name = "create_rename_modpack_dlg";
 
-// Field names of the world page.
+// Field names of the world page. Its "More Maps" button opens the online-map browser (the
+// tab "maps" of the toolkit's default view) over the world page.
 inline constexpr std::string_view world_table_field = "sp_worlds";
 inline constexpr std::string_view play_world_field = "play";
+inline constexpr std::string_view more_maps_field = "btn_more_maps";
 
 // The page records, for a shell (or a test) that wants them without the globals.
 [[nodiscard]] engine::Tab server_tab(engine::ScriptEnv& env);

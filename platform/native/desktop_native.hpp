@@ -5,14 +5,23 @@
 // through the world starter it was given (by default App::start_game on a world the data
 // folder holds). Translations are the texts themselves.
 //
-// onlinemaps.txt: one map per line, "name|state|mid|screenshot|description"; blank lines and
-// lines starting with "#" are skipped, missing trailing parts read as empty.
+// Every call whose effect the menu relies on (page tags, setIsKVEP, debuglog, stat_event,
+// set_subgame, playThisMap, downloads, the next map page, showimg, msgview_callback) is
+// reported as a message "OPERATION ARGUMENT", with what came of it after ": " where that is
+// not plain; the console prints them as "[native] ..." lines.
+//
+// onlinemaps.txt: one map per line, "name|state|mid|screenshot|description", where the
+// description is the rest of the line ("|" included); blank lines and lines starting with
+// "#" are skipped, missing trailing parts read as empty. A line "---" starts the next page:
+// the first page is listed at start, and each get_onlinemaps_next adds one more, with
+// "app.onlinemaps.can.next.page" true while pages remain.
 #pragma once
 
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/env.hpp"
@@ -34,7 +43,7 @@ class DesktopNative : public NativeLayer {
   void extend_game_list(std::vector<engine::GameRecord>& games) override;
   void connect(engine::MenuApi& menu) override;
 
-  // Where the layer's notices go (a download that is unavailable, a picture to show).
+  // Where the layer's reports go as they are made.
   void set_message_sink(MessageSink sink) { message_sink_ = std::move(sink); }
   [[nodiscard]] const std::vector<std::string>& messages() const { return messages_; }
   [[nodiscard]] const std::optional<engine::Value>& page_tag() const { return page_tag_; }
@@ -45,19 +54,43 @@ class DesktopNative : public NativeLayer {
   // Starts a world through the starter; the world's name is looked up in the engine's list.
   engine::Status play_world(const std::string& name);
 
-  // The maps of a list file; a missing file lists none.
-  [[nodiscard]] static std::vector<MapRecord> read_map_list(const std::filesystem::path& file);
+  // The pages of maps of a list file; a missing file lists none.
+  [[nodiscard]] static std::vector<std::vector<MapRecord>> read_map_pages(
+      const std::filesystem::path& file);
 
  private:
+  using Op = engine::Value (DesktopNative::*)(const engine::ValueList& args);
+  struct OpRow {
+    std::string_view name;
+    Op run;
+  };
+  static const std::vector<OpRow>& op_table();
+
+  engine::Value op_gettext(const engine::ValueList& args);
+  engine::Value op_setpagetag(const engine::ValueList& args);
+  engine::Value op_report(const engine::ValueList& args);
+  engine::Value op_set_subgame(const engine::ValueList& args);
+  engine::Value op_play_this_map(const engine::ValueList& args);
+  engine::Value op_get_onlinemaps(const engine::ValueList& args);
+  engine::Value op_get_onlinemaps_next(const engine::ValueList& args);
+  engine::Value op_download(const engine::ValueList& args);
+  engine::Value op_msgview_callback(const engine::ValueList& args);
+
+  // Reports the call in progress, with an outcome after ": " when one is given.
+  void report(const engine::ValueList& args, std::string_view outcome = {});
   void say(std::string message);
+  [[nodiscard]] std::optional<engine::WorldRecord> find_world(const std::string& name) const;
+  engine::Status start_world(const engine::WorldRecord& world);
   engine::Status start_in_process(const engine::WorldRecord& world);
 
   engine::App& app_;
   WorldStarter starter_;
   MessageSink message_sink_;
   std::vector<std::string> messages_;
+  std::string current_op_;
   std::optional<engine::Value> page_tag_;
   std::optional<std::string> selected_game_;
+  std::size_t map_pages_fetched_ = 1;
   std::unique_ptr<engine::ScriptEnv> game_;
 };
 

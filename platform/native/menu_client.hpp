@@ -65,6 +65,9 @@ class MenuClient {
   engine::Status type(const std::string& field, std::string text);
   void enter();
   void back();
+  // Sends the fields as they are, whether or not the form offers them (a forged
+  // submission, as a modified client could send).
+  void submit(engine::Fields fields) { send(std::move(fields)); }
 
   // The download status shown in the asset views.
   void set_asset_status(std::string status);

@@ -147,23 +147,56 @@ TEST_F(DesktopNativeTest, ListsOnlyLocalMapsAndReportsDownloadsUnavailable) {
   platform::DesktopNative native(app_);
   EXPECT_TRUE(native.call("get_onlinemaps", {}).is_nil());
   dir_.write("data/onlinemaps.txt",
-             "# local maps\n\nLevelmoor|1|5|shot.png|A moor\nBare\n|0|1||nameless\n");
-  std::vector<MapRecord> maps =
-      platform::DesktopNative::read_map_list(dir_.path() / "data/onlinemaps.txt");
-  ASSERT_EQ(maps.size(), 2u) << "a line without a name is skipped";
+             "# local maps\n\nLevelmoor|1|5|shot.png|A moor\nBare\n|0|1||nameless\n"
+             "A|0|11||Fast | fun | free\n");
+  std::vector<std::vector<MapRecord>> pages =
+      platform::DesktopNative::read_map_pages(dir_.path() / "data/onlinemaps.txt");
+  ASSERT_EQ(pages.size(), 1u);
+  const std::vector<MapRecord>& maps = pages[0];
+  ASSERT_EQ(maps.size(), 3u) << "a line without a name is skipped";
   EXPECT_EQ(maps[0].desc, "A moor");
   EXPECT_EQ(maps[0].screenshot, "shot.png");
   EXPECT_EQ(maps[0].mid, Value("5"));
   EXPECT_EQ(maps[1].state, "");
   EXPECT_TRUE(maps[1].mid.is_nil());
-  EXPECT_EQ(native.call("get_onlinemaps", {}).as_table()->length(), 2u);
+  EXPECT_EQ(maps[2].desc, "Fast | fun | free") << "the description is the rest of the line";
+  EXPECT_EQ(native.call("get_onlinemaps", {}).as_table()->length(), 3u);
+  EXPECT_EQ(app_.settings().get("app.onlinemaps.can.next.page"), "false");
 
   native.call("download_map", {5});
   native.call("download_subgame", {1});
+  native.call("setpagetag", {7});
+  native.call("gettext", {"Play"});
+  native.call("get_servers", {});
   EXPECT_EQ(native.messages(),
-            (std::vector<std::string>{"downloads are not available in this build",
-                                      "downloads are not available in this build"}));
+            (std::vector<std::string>{"download_map 5: downloads are not available in this build",
+                                      "download_subgame 1: downloads are not available in this "
+                                      "build",
+                                      "setpagetag 7"}))
+      << "queries and the unused operations are not reported";
   EXPECT_EQ(native.call("gettext", {"Play"}), Value("Play"));
+}
+
+TEST_F(DesktopNativeTest, PagesOfTheMapListComeOneAtATime) {
+  platform::DesktopNative native(app_);
+  dir_.write("data/onlinemaps.txt", "---\nA|0|1\nB|1|2\n---\n---\nC|0|3\n---\n");
+  auto names = [&native] {
+    std::vector<std::string> listed;
+    const Value answer = native.call("get_onlinemaps", {});
+    const engine::Table* list = answer.as_table();
+    for (std::size_t i = 1; list != nullptr && i <= list->length(); ++i) {
+      listed.push_back(*list->get(Value(i))["name"].as_text());
+    }
+    return listed;
+  };
+  EXPECT_EQ(names(), (std::vector<std::string>{"A", "B"})) << "empty pages are skipped";
+  EXPECT_EQ(app_.settings().get("app.onlinemaps.can.next.page"), "true");
+  native.call("get_onlinemaps_next", {});
+  EXPECT_EQ(app_.settings().get("app.onlinemaps.can.next.page"), "false");
+  EXPECT_EQ(names(), (std::vector<std::string>{"A", "B", "C"}));
+  native.call("get_onlinemaps_next", {});
+  EXPECT_EQ(native.messages(), (std::vector<std::string>{"get_onlinemaps_next: page 2 of 2",
+                                                         "get_onlinemaps_next: no more pages"}));
 }
 
 TEST_F(DesktopNativeTest, InstalledGamesComeWithTheAppAndWorldsStartOnlyFromTheDataFolder) {

@@ -11,6 +11,7 @@
 #   NAME.then.in   optional: input for a second run with the same arguments on the same @DATA@
 #                  (@SCRIPT@ then stands for this file), to show what the first run kept
 #   NAME.conf      optional: settings, copied to @DATA@/quillanth.conf before the run
+#   NAME.data/     optional: files copied into @DATA@ before the run (onlinemaps.txt, ...)
 #   NAME.expected  the transcript: the command, its standard output, its standard error and
 #                  its exit code, with the temporary paths written back as @DATA@ and @SCRIPT@,
 #                  and the source folder (the shipped content's root) as @ROOT@; a second run
@@ -30,6 +31,7 @@ args_file="$cases/$name.args"
 input_file="$cases/$name.in"
 then_file="$cases/$name.then.in"
 conf_file="$cases/$name.conf"
+data_files="$cases/$name.data"
 expected_file="$cases/$name.expected"
 
 if [[ ! -f $args_file ]]; then
@@ -45,6 +47,9 @@ data="$work/data"
 mkdir "$data" "$work/home" "$work/cwd"
 if [[ -f $conf_file ]]; then
   cp "$conf_file" "$data/quillanth.conf"
+fi
+if [[ -d $data_files ]]; then
+  cp -R "$data_files/." "$data/"
 fi
 
 shown=()

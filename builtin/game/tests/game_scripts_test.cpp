@@ -76,11 +76,15 @@ TEST_F(GameScripts, TeleportHomeWithoutWorldModPrintsAndRepliesNothing) {
   EXPECT_EQ(bob.player().pos(), before);
 }
 
-TEST_F(GameScripts, OtherTeleportFormsStillWork) {
+TEST_F(GameScripts, OtherTeleportFormsStillWorkAndTheHelpNamesHome) {
   auto bob = game_.join("bob");
   bob.command("teleport 10,20,30");
   EXPECT_EQ(bob.player().pos(), (engine::Vec3{10, 20, 30}));
   EXPECT_TRUE(game_.console_lines().empty());
+  bob.command("help teleport");
+  EXPECT_EQ(bob.last_chat(),
+            "/teleport home | <X>,<Y>,<Z> | <to_name> | <name> <X>,<Y>,<Z> | <name> <to_name>: "
+            "Teleport home (the world's start point), to a position or a player");
 }
 
 }  // namespace

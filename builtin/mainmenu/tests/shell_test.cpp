@@ -123,16 +123,72 @@ TEST_F(Router, PageOpenedOverABrowserGoesBackToIt) {
   EXPECT_EQ(visible_name(), "maintab");
 }
 
-TEST_F(Router, MessageViewOverAMessageViewGoesBackToThePageBeneath) {
-  start();
-  press("event_games");
-  route("DownloadGameAssets");
-  route("DownloadGameAssetsDone");
-  EXPECT_EQ(visible_msg(), "DownloadGameAssetsDone");
-  EXPECT_EQ(kit().ui.visible()->parent()->name(), "games");
-  client().back();
-  EXPECT_EQ(visible_name(), "games");
-  EXPECT_TRUE(kit().ui.find("msgview") == nullptr);
+// One step of a walk through the menu and the view it leaves visible ("msgview:ID" for a
+// message view).
+struct ChainStep {
+  enum class Kind { press, route, back } kind;
+  std::string arg;
+  std::string visible;
+};
+
+struct ChainCase {
+  const char* name;
+  std::vector<ChainStep> steps;
+};
+
+class MessageViewChain : public Router {
+ protected:
+  [[nodiscard]] std::string visible_view() const {
+    std::optional<std::string> msg = visible_msg();
+    return visible_name() == "msgview" && msg ? "msgview:" + *msg : visible_name();
+  }
+};
+
+TEST_F(MessageViewChain, EveryOpenedViewGoesBackToTheViewItWasOpenedOver) {
+  using K = ChainStep::Kind;
+  const std::vector<ChainCase> cases = {
+      {"a message view over a message view",
+       {{K::press, "event_games", "games"},
+        {K::route, "DownloadGameAssets", "msgview:DownloadGameAssets"},
+        {K::route, "DownloadGameAssetsDone", "msgview:DownloadGameAssetsDone"},
+        {K::back, "", "msgview:DownloadGameAssets"},
+        {K::back, "", "games"},
+        {K::back, "", "maintab"}}},
+      {"the LAN help over the LAN page, left by its OK",
+       {{K::route, "WifiServerConnectPage", "msgview:WifiServerConnectPage"},
+        {K::press, "btn_wifi_help", "msgview:WifiServerConnectPage"},
+        {K::route, "WifiMultiplayerHelp", "msgview:WifiMultiplayerHelp"},
+        {K::press, "btn_quit", "msgview:WifiServerConnectPage"},
+        {K::back, "", "maintab"}}},
+      {"a page between two message views",
+       {{K::press, "event_games", "games"},
+        {K::route, "DownloadGameAssets", "msgview:DownloadGameAssets"},
+        {K::route, "singleplayer", "singleplayer"},
+        {K::route, "WifiServerConnectPage", "msgview:WifiServerConnectPage"},
+        {K::back, "", "singleplayer"},
+        {K::back, "", "msgview:DownloadGameAssets"},
+        {K::back, "", "games"},
+        {K::back, "", "maintab"}}},
+      {"the same view twice in a row",
+       {{K::route, "no such view", "msgview:no such view"},
+        {K::route, "no such view", "msgview:no such view"},
+        {K::press, "btn_quit", "msgview:no such view"},
+        {K::press, "btn_quit", "maintab"}}},
+  };
+  for (const ChainCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    start();
+    for (std::size_t i = 0; i < c.steps.size(); ++i) {
+      const ChainStep& step = c.steps[i];
+      if (step.kind == K::press) press(step.arg);
+      if (step.kind == K::route) route(step.arg);
+      if (step.kind == K::back) client().back();
+      EXPECT_EQ(visible_view(), step.visible) << "step " << i + 1;
+    }
+    EXPECT_EQ(kit().ui.names(), (std::vector<std::string>{"maintab"}))
+        << "every view that went back left the registry";
+    EXPECT_TRUE(env().log().texts(engine::LogLevel::warning).empty());
+  }
 }
 
 class Shell : public MenuTest {};

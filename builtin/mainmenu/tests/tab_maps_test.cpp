@@ -283,3 +283,19 @@ TEST_F(IncompleteMaps, DescriptionsAndNamesAreEscaped) {
 }
 
 }  // namespace
+
+TEST_F(MapsPage, TheWorldPageOpensItAndItGoesBackThere) {
+  pages_ = {{map("A", "1", 1)}};
+  add_installed_game("quillanth", "name = Quillanth\n");
+  settings().set("menu_last_game", "quillanth");
+  start();
+  route("singleplayer");
+  ASSERT_EQ(visible_name(), "singleplayer");
+  ASSERT_TRUE(client().press("btn_more_maps").ok());
+  EXPECT_EQ(visible_name(), "maps");
+  EXPECT_EQ(rows(), std::vector<std::string>{"A [Downloaded]"});
+  client().back();
+  EXPECT_EQ(visible_name(), "singleplayer");
+  client().back();
+  EXPECT_EQ(visible_name(), "maintab");
+}

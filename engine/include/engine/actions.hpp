@@ -55,6 +55,13 @@ PlaceResult place_node_item(Server& server, const ItemStack& stack, Player* plac
                             const PointedThing& pointed,
                             std::optional<std::uint8_t> param2 = std::nullopt);
 
+// Why place_node_item would set no node for the stack now, as a sentence for the player:
+// not a node item, nothing to place against, the target cell taken (naming what takes it),
+// protected, or an attached node without support. Nothing when it would place.
+[[nodiscard]] std::optional<std::string> place_refusal(const Server& server, const ItemStack& stack,
+                                                       const Player* placer,
+                                                       const PointedThing& pointed);
+
 // The pointed node's on_rightclick when it has one and the placer is not sneaking (its result,
 // or the stack when it returns nothing); otherwise place_node_item for node items. Other items
 // come back unchanged.

@@ -71,6 +71,10 @@ struct Status {
 // without a decimal point, "inf", "-inf" and "nan".
 [[nodiscard]] std::string num_to_string(double value);
 
+// The refusal of an action on something too far away, with how far it is (to one decimal)
+// and the reach: "That node is out of reach: it is 12.5 away, the reach is 10."
+[[nodiscard]] std::string out_of_reach_text(std::string_view thing, double distance, double reach);
+
 // Text to number: optional surrounding whitespace, a sign, decimals with fraction and
 // exponent, or hexadecimal "0x..."; anything else gives nothing.
 [[nodiscard]] std::optional<double> to_number(std::string_view text);

@@ -10,7 +10,10 @@
 //   to its global event handler.
 // - A view's parent chain keeps its ancestors alive; going back hides the view, shows its
 //   parent and takes the view out of the registry.
-// - Views live in the registry in the order they were added; names are unique.
+// - Views live in the registry in the order they were added. Views added by name have
+//   unique names; every page opened by open_page is an entry of its own, so the same page
+//   opened twice in one chain (a message view over a message view) keeps both, and going
+//   back from the newer one reaches the older one.
 // The toolkit lives in the menu environment's globals (menu_toolkit_name), made by
 // load_toolkit; nothing here is global.
 #pragma once
@@ -179,7 +182,9 @@ class ViewRegistry {
 
   // Adds a view; false (nothing changes) when its name is taken or it is in a registry.
   bool add(const std::shared_ptr<View>& view);
+  // Takes the newest view of that name out; false when there is none.
   bool remove(const std::string& name);
+  // The newest view of that name; nullptr when there is none.
   [[nodiscard]] std::shared_ptr<View> find(const std::string& name) const;
   [[nodiscard]] std::vector<std::string> names() const;
   void set_default(std::string name) { default_ = std::move(name); }
@@ -196,9 +201,9 @@ class ViewRegistry {
   bool handle_event(const std::string& event);
 
   // Opens the tab `tab_name` of `tabs` as a page over `parent`: the parent is hidden, the
-  // page shown; a view of the same name is replaced. The page's builder gets the tab view,
-  // the tab's name and `page_data`; its handler gets the page. Nothing when the tab view has
-  // no such tab. Does not redraw.
+  // page shown, as a new entry even when a view of the same name is there. The page's
+  // builder gets the tab view, the tab's name and `page_data`; its handler gets the page.
+  // Nothing when the tab view has no such tab. Does not redraw.
   std::shared_ptr<Dialog> open_page(TabView& tabs, const std::string& tab_name,
                                     const std::shared_ptr<View>& parent, Value page_data);
 
@@ -212,6 +217,10 @@ class ViewRegistry {
  private:
   friend class View;
   void mark_shown(View& view) { view.shown_at_ = ++show_counter_; }
+  // Adds a view that is in no registry, whatever its name.
+  void add_entry(const std::shared_ptr<View>& view);
+  // Takes this very view out; false when it is not here.
+  bool remove_entry(const View& view);
   MenuApi& menu_;
   std::vector<std::shared_ptr<View>> views_;
   std::string default_;

@@ -62,6 +62,13 @@ struct InventorySlot {
   int index = 0;
 };
 
+// What an inventory move did: how many items moved, and when none did, the check that
+// refused it, as a sentence for the player.
+struct InventoryMove {
+  int moved = 0;
+  std::string refusal;
+};
+
 // The callbacks of a detached inventory; each may be empty (an empty allow_ callback allows
 // everything, an empty after_ callback does nothing). Indices count from 0.
 struct DetachedCallbacks {
@@ -258,9 +265,10 @@ class Server {
   [[nodiscard]] Inventory* detached_inventory(const std::string& name);
   bool remove_detached_inventory(const std::string& name);
 
-  // Moves up to count items between two slots as the player's client asks. Returns how many
-  // items moved (0: nothing happened). See inventory_move.cpp for the rules.
-  int inventory_move(Player& player, const InventorySlot& from, const InventorySlot& to, int count);
+  // Moves up to count items between two slots as the player's client asks: how many items
+  // moved, or why none did. See inventory_move.cpp for the rules.
+  InventoryMove inventory_move(Player& player, const InventorySlot& from, const InventorySlot& to,
+                               int count);
 
  private:
   struct Deferred {

@@ -33,8 +33,14 @@ class Settings {
   [[nodiscard]] const std::optional<std::filesystem::path>& config_path() const {
     return config_path_;
   }
-  // Writes every key as `key = value` lines; false when there is no path or it fails.
-  bool write() const;
+  // Writes every key as `key = value` lines, atomically (an interrupted write leaves the old
+  // file whole); false when there is no path or it fails. A write that succeeds counts as
+  // saving every change.
+  bool write();
+  // Whether a value was set to something new or removed since the store was made, last
+  // written, or marked saved.
+  [[nodiscard]] bool changed() const { return changed_; }
+  void mark_saved() { changed_ = false; }
   // Reads `key = value` lines of a file into the store; false when the file cannot be read.
   bool read_file(const std::filesystem::path& path);
 
@@ -43,6 +49,7 @@ class Settings {
  private:
   std::map<std::string, std::string> values_;
   std::optional<std::filesystem::path> config_path_;
+  bool changed_ = false;
 };
 
 // A settings file read once: `key = value` lines, "#" comments, blank lines ignored. A value

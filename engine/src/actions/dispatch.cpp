@@ -25,8 +25,8 @@ Status check_node(Server& server, const Player& player, const NodePos& pos) {
   // A client cannot point at air and the like; a node not registered can still be pointed.
   const NodeDef* def = server.registry().find_node(server.map().get_node(pos).name);
   if (def != nullptr && !def->pointable) return Status::failure("There is nothing to point at.");
-  if (distance(player.pos(), Vec3::of(pos)) > player_node_reach) {
-    return Status::failure("That node is out of reach.");
+  if (const double away = distance(player.pos(), Vec3::of(pos)); away > player_node_reach) {
+    return Status::failure(out_of_reach_text("node", away, player_node_reach));
   }
   return Status::success();
 }

@@ -16,7 +16,7 @@ namespace {
 constexpr NodePos down{0, -1, 0};
 
 // The second parameter a node gets when the caller names none.
-std::uint8_t default_param2(const NodeDef& def, Player* placer, const PointedThing& pointed,
+std::uint8_t default_param2(const NodeDef& def, const Player* placer, const PointedThing& pointed,
                             const NodePos& target) {
   switch (def.param2_use) {
     case Param2Use::facing:
@@ -42,6 +42,47 @@ std::optional<ItemStack> rightclick_instead(Server& server, const ItemStack& sta
   return hook(pointed.under, node, placer, stack, pointed).value_or(stack);
 }
 
+// Where a stack's node would go and what it would be, before protection and support.
+struct PlaceTarget {
+  const NodeDef* def = nullptr;
+  NodePos pos{};
+  Node node;
+};
+
+Result<PlaceTarget> place_target(const Server& server, const ItemStack& stack, const Player* placer,
+                                 const PointedThing& pointed, std::optional<std::uint8_t> param2) {
+  using Refusal = Result<PlaceTarget>;
+  if (stack.empty()) return Refusal::failure("There is nothing to place.");
+  if (pointed.type != PointedThing::Type::node) return Refusal::failure("No node is pointed at.");
+  const Registry& registry = server.registry();
+  const Map& map = server.map();
+  const NodeDef* def = registry.find_node(stack.name());
+  if (def == nullptr || def->name == "air" || def->name == "ignore") {
+    return Refusal::failure(stack.name() + " is not a node that can be placed.");
+  }
+  const Node under = map.get_node(pointed.under);
+  const NodeDef* under_def = registry.find_node(under.name);
+  if (under_def == nullptr || under.name == "ignore") {
+    return Refusal::failure("There is nothing to place against at " + pos_text(pointed.under) +
+                            ".");
+  }
+  NodePos target = pointed.under;
+  if (!under_def->replaceable) {
+    target = pointed.above;
+    const Node above = map.get_node(target);
+    const NodeDef* above_def = registry.find_node(above.name);
+    if (above_def == nullptr || !above_def->replaceable) {
+      return Refusal::failure(pos_text(target) + " is taken by " + above.name + ".");
+    }
+  }
+  return PlaceTarget{
+      def, target,
+      Node{def->name, 0, param2.value_or(default_param2(*def, placer, pointed, target))}};
+}
+
+// Why an attached node would have nothing to hang on at its target; nothing when it would.
+std::optional<std::string> support_refusal(const Server& server, const PlaceTarget& place);
+
 }  // namespace
 
 namespace actions_detail {
@@ -63,6 +104,20 @@ void play_node_sound(Server& server, const std::optional<SoundSpec>& sound, cons
 
 }  // namespace actions_detail
 
+namespace {
+
+std::optional<std::string> support_refusal(const Server& server, const PlaceTarget& place) {
+  const auto attached = place.def->groups.find("attached_node");
+  if (attached == place.def->groups.end() || attached->second <= 0) return std::nullopt;
+  const NodePos support_pos = actions_detail::support_of(*place.def, place.node, place.pos);
+  if (actions_detail::is_solid_support(server.registry(), server.map().get_node(support_pos))) {
+    return std::nullopt;
+  }
+  return place.def->name + " needs a solid node at " + pos_text(support_pos) + " to hold it.";
+}
+
+}  // namespace
+
 PointedThing pointed_node_face(const NodePos& under, const NodePos& face_dir) {
   return {.type = PointedThing::Type::node, .under = under, .above = under + face_dir};
 }
@@ -70,36 +125,19 @@ PointedThing pointed_node_face(const NodePos& under, const NodePos& face_dir) {
 PlaceResult place_node_item(Server& server, const ItemStack& stack, Player* placer,
                             const PointedThing& pointed, std::optional<std::uint8_t> param2) {
   PlaceResult refused{.stack = stack};
-  if (stack.empty() || pointed.type != PointedThing::Type::node) return refused;
-  Registry& registry = server.registry();
+  const Result<PlaceTarget> place = place_target(server, stack, placer, pointed, param2);
+  if (!place) return refused;
   Map& map = server.map();
-  const NodeDef* def = registry.find_node(stack.name());
-  if (def == nullptr || def->name == "air" || def->name == "ignore") return refused;
-
-  const Node under = map.get_node(pointed.under);
-  const NodeDef* under_def = registry.find_node(under.name);
-  if (under_def == nullptr || under.name == "ignore") return refused;
-  NodePos target = pointed.under;
-  if (!under_def->replaceable) {
-    target = pointed.above;
-    const NodeDef* above_def = registry.find_node(map.get_node(target).name);
-    if (above_def == nullptr || !above_def->replaceable) return refused;
-  }
-
+  const NodePos target = place->pos;
   const std::string placer_name = placer != nullptr ? placer->player_name() : "";
   if (map.is_protected(target, placer_name)) {
     map.report_violation(target, placer_name);
     return refused;
   }
+  if (support_refusal(server, *place)) return refused;
 
-  const Node node{def->name, 0, param2.value_or(default_param2(*def, placer, pointed, target))};
-  const auto attached = def->groups.find("attached_node");
-  if (attached != def->groups.end() && attached->second > 0) {
-    const Node support = map.get_node(actions_detail::support_of(*def, node, target));
-    if (!actions_detail::is_solid_support(registry, support)) return refused;
-  }
-
-  if (!map.set_node(target, node)) return refused;
+  const NodeDef* def = place->def;
+  if (!map.set_node(target, place->node)) return refused;
   actions_detail::play_node_sound(server, def->sounds.place, target);
   bool keep = false;
   if (def->after_placed) {
@@ -112,6 +150,17 @@ PlaceResult place_node_item(Server& server, const ItemStack& stack, Player* plac
   }
   static_cast<void>(check_falling(server, target));
   return result;
+}
+
+std::optional<std::string> place_refusal(const Server& server, const ItemStack& stack,
+                                         const Player* placer, const PointedThing& pointed) {
+  const Result<PlaceTarget> place = place_target(server, stack, placer, pointed, std::nullopt);
+  if (!place) return place.error();
+  const std::string placer_name = placer != nullptr ? placer->player_name() : "";
+  if (server.map().is_protected(place->pos, placer_name)) {
+    return pos_text(place->pos) + " is protected.";
+  }
+  return support_refusal(server, *place);
 }
 
 ItemStack default_place(Server& server, const ItemStack& stack, Player* placer,

@@ -59,6 +59,12 @@ std::uint64_t rotl(std::uint64_t x, int k) {
 
 }  // namespace
 
+std::string out_of_reach_text(std::string_view thing, double distance, double reach) {
+  return "That " + std::string(thing) + " is out of reach: it is " +
+         num_to_string(std::round(distance * 10) / 10) + " away, the reach is " +
+         num_to_string(reach) + ".";
+}
+
 std::string num_to_string(double value) {
   if (std::isnan(value)) return "nan";
   if (std::isinf(value)) return value > 0 ? "inf" : "-inf";

@@ -47,7 +47,7 @@ bool View::go_back() {
 }
 
 void View::remove() {
-  if (registry_ != nullptr) registry_->remove(name_);
+  if (registry_ != nullptr) registry_->remove_entry(*this);
 }
 
 bool has_back_field(const Fields& fields) {
@@ -148,16 +148,26 @@ ViewRegistry::~ViewRegistry() {
 bool ViewRegistry::add(const std::shared_ptr<View>& view) {
   ENGINE_ASSERT(view != nullptr);
   if (view->registry_ != nullptr || find(view->name()) != nullptr) return false;
+  add_entry(view);
+  return true;
+}
+
+void ViewRegistry::add_entry(const std::shared_ptr<View>& view) {
+  ENGINE_ASSERT(view != nullptr && view->registry_ == nullptr);
   view->registry_ = this;
   views_.push_back(view);
   // A view shown before it was added counts as shown now.
   if (!view->hidden()) mark_shown(*view);
-  return true;
 }
 
 bool ViewRegistry::remove(const std::string& name) {
+  std::shared_ptr<View> view = find(name);
+  return view && remove_entry(*view);
+}
+
+bool ViewRegistry::remove_entry(const View& view) {
   auto it = std::find_if(views_.begin(), views_.end(),
-                         [&](const std::shared_ptr<View>& v) { return v->name() == name; });
+                         [&](const std::shared_ptr<View>& v) { return v.get() == &view; });
   if (it == views_.end()) return false;
   std::shared_ptr<View> held = *it;
   views_.erase(it);
@@ -166,8 +176,8 @@ bool ViewRegistry::remove(const std::string& name) {
 }
 
 std::shared_ptr<View> ViewRegistry::find(const std::string& name) const {
-  for (const auto& view : views_) {
-    if (view->name() == name) return view;
+  for (auto it = views_.rbegin(); it != views_.rend(); ++it) {
+    if ((*it)->name() == name) return *it;
   }
   return nullptr;
 }
@@ -234,12 +244,11 @@ std::shared_ptr<Dialog> ViewRegistry::open_page(TabView& tabs, const std::string
         return handle(dialog, fields, name, dialog.data());
       });
   page->data() = std::move(page_data);
-  if (std::shared_ptr<View> old = find(name)) remove(old->name());
   if (parent) {
     page->set_parent(parent);
     parent->hide();
   }
-  add(page);
+  add_entry(page);
   page->show();
   return page;
 }

@@ -421,8 +421,8 @@ Status ObjectStore::punch_by_player(Player& player, ObjectHandle target) {
     return Status::failure("You need the \"interact\" privilege to punch objects.");
   }
   const Vec3 target_pos = *target.pos();
-  if (distance(player.pos(), target_pos) > object_reach) {
-    return Status::failure("That object is out of reach.");
+  if (const double away = distance(player.pos(), target_pos); away > object_reach) {
+    return Status::failure(out_of_reach_text("object", away, object_reach));
   }
   double since_last = first_punch_interval;
   if (Object* self = lookup(player.object_id())) {
@@ -445,8 +445,8 @@ Status ObjectStore::right_click_by_player(Player& player, ObjectHandle target) {
   if (!server_.has_privs(player.player_name(), {"interact"}).ok) {
     return Status::failure("You need the \"interact\" privilege to use objects.");
   }
-  if (distance(player.pos(), *target.pos()) > object_reach) {
-    return Status::failure("That object is out of reach.");
+  if (const double away = distance(player.pos(), *target.pos()); away > object_reach) {
+    return Status::failure(out_of_reach_text("object", away, object_reach));
   }
   ObjectHandle clicker(*this, player.object_id());
   target.right_click(clicker);

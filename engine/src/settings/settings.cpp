@@ -72,11 +72,14 @@ std::optional<std::string> Settings::get(const std::string& key) const {
 }
 
 void Settings::set(const std::string& key, std::string value) {
-  values_[key] = std::move(value);
+  auto [it, added] = values_.try_emplace(key, value);
+  if (!added && it->second == value) return;
+  it->second = std::move(value);
+  changed_ = true;
 }
 
 void Settings::remove(const std::string& key) {
-  values_.erase(key);
+  if (values_.erase(key) != 0) changed_ = true;
 }
 
 std::optional<bool> Settings::get_bool(const std::string& key) const {
@@ -93,11 +96,13 @@ void Settings::set_bool(const std::string& key, bool value) {
   set(key, value ? "true" : "false");
 }
 
-bool Settings::write() const {
+bool Settings::write() {
   if (!config_path_) return false;
   std::string text;
   for (const auto& [key, value] : values_) append_entry(text, key, value);
-  return write_file_atomic(*config_path_, text).ok();
+  if (!write_file_atomic(*config_path_, text).ok()) return false;
+  changed_ = false;
+  return true;
 }
 
 bool Settings::read_file(const std::filesystem::path& path) {

@@ -7,6 +7,7 @@
 #include <ostream>
 
 #include "app/play_actions.hpp"
+#include "engine/chat.hpp"
 #include "engine/core.hpp"
 #include "engine/log.hpp"
 #include "engine/server.hpp"
@@ -166,7 +167,9 @@ void PlaySession::show_player_output() {
   for (; seen.forms < forms.size(); ++seen.forms) {
     const auto& form = forms[seen.forms];
     std::string where = form.node ? " of the node at " + engine::pos_text(*form.node) : "";
-    say("form \"" + form.name + "\"" + where + " shown: " + form.form);
+    // A form may hold line breaks (a sign's text); the console keeps it on one line.
+    say("form \"" + form.name + "\"" + where +
+        " shown: " + engine::escape_control_chars(form.form));
   }
 }
 

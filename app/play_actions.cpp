@@ -9,6 +9,7 @@
 
 #include "app/console_words.hpp"
 #include "engine/actions.hpp"
+#include "engine/chat.hpp"
 #include "engine/form.hpp"
 #include "engine/items.hpp"
 #include "engine/light.hpp"
@@ -260,10 +261,12 @@ void action_form(PlaySession& session, std::string_view /*args*/) {
   std::string where = open->node ? " of the node at " + engine::pos_text(*open->node) : "";
   session.say("form \"" + open->name + "\"" + where + ":");
   auto elements = engine::parse_form(open->form);
-  if (!elements) return session.say("  " + open->form);
+  if (!elements) return session.say("  " + engine::escape_control_chars(open->form));
   for (const auto& element : *elements) {
     std::vector<std::string> fields;
-    for (std::size_t i = 0; i < element.fields.size(); ++i) fields.push_back(element.field(i));
+    for (std::size_t i = 0; i < element.fields.size(); ++i) {
+      fields.push_back(engine::escape_control_chars(element.field(i)));
+    }
     session.say("  " + element.name + ": " + engine::join(fields, " | "));
   }
 }
@@ -324,8 +327,10 @@ void action_move(PlaySession& session, std::string_view args) {
     if (!n || *n < -65535 || *n > 65535) return session.say(usage);
     count = static_cast<int>(*n);
   } else {
+    // The whole stack; where the console cannot see it (or sees nothing), as many as the
+    // engine finds there.
     count = player->inventory().stack(from->list, from->index).count();
-    if (from->location != "current_player") count = engine::ItemStack::max_count;
+    if (from->location != "current_player" || count == 0) count = engine::ItemStack::max_count;
   }
   const engine::InventoryMove move = session.server()->inventory_move(*player, *from, *to, count);
   session.say("moved " + std::to_string(move.moved) +

@@ -109,3 +109,46 @@ TEST_F(MenuConsoleTest, StartingAWorldRunsItsGameAndReturnsToTheMenu) {
 }
 
 }  // namespace
+
+namespace {
+
+// Each of `parts` is found in `text`, in this order.
+testing::AssertionResult in_order(const std::string& text, const std::vector<std::string>& parts) {
+  std::size_t at = 0;
+  for (const std::string& part : parts) {
+    const std::size_t found = text.find(part, at);
+    if (found == std::string::npos) {
+      return testing::AssertionFailure() << "missing after " << at << ": " << part << "\nin\n"
+                                         << text;
+    }
+    at = found + part.size();
+  }
+  return testing::AssertionSuccess();
+}
+
+TEST_F(MenuConsoleTest, EveryLineSaysWhatItDidAndAFormIsPrintedOnce) {
+  engine::App app(config(true));
+  EXPECT_EQ(run(app,
+                ":open\n:open nothing\nenter\n:get x\n:set x\n:set x \"two  words\"\n:get x\n"
+                ":submit worlds\n:submit worlds=Worlds\n:form\n"),
+            0);
+  const std::string out = out_.str();
+  EXPECT_TRUE(
+      in_order(out, {
+                        "> :open\n! usage: :open ID\n",
+                        "> :open nothing\nthe form is unchanged\n",
+                        "> enter\nnothing happened\n",
+                        "> :get x\nx is not set\n",
+                        "> :set x\n! usage: :set KEY VALUE",
+                        "> :get x\nx = \"two  words\"\n",
+                        "> :submit worlds\n! usage: :submit NAME=VALUE ... (\"worlds\" is not "
+                        "NAME=VALUE)\n",
+                        "> :submit worlds=Worlds\n== form\n  size 12,7\n",
+                        "> :form\n== form\n  size 12,7\n",
+                    }));
+  EXPECT_EQ(out.find("== form", out.find("> :open nothing")),
+            out.find("== form", out.find("> :submit worlds=")))
+      << "the redraw of the same start page is not printed";
+}
+
+}  // namespace

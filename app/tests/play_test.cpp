@@ -2,9 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sstream>
+#include <string>
+#include <vector>
 
+#include "app/line_reader.hpp"
 #include "app/play_actions.hpp"
+#include "engine/map.hpp"
+#include "engine/registry.hpp"
 #include "testkit/test_game.hpp"
 
 namespace cli {
@@ -126,6 +132,87 @@ TEST(PlayConsolePlayers, LeavingLeavesOnlyThePlayersTheSessionJoined) {
   EXPECT_TRUE(other.connected());
   EXPECT_EQ(game.server().connected_players().size(), 1u);
   EXPECT_EQ(other.player().pos(), (engine::Vec3{3, 4, 5}));
+}
+
+// A game with a floor of stone at y = 0 and a node whose construction sets a second node
+// above it, the player standing on the floor at the origin.
+class PlayReports : public testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(game_.ok()) << game_.error();
+    engine::Registry& registry = game_.server().registry();
+    ASSERT_TRUE(registry.register_node("t:stone", engine::NodeDef{}).ok());
+    engine::NodeDef twin;
+    engine::Map* map = &game_.server().map();
+    twin.constructed = [map](const engine::NodePos& pos) {
+      map->set_node(pos + engine::NodePos{0, 1, 0}, engine::Node{"t:top"});
+    };
+    ASSERT_TRUE(registry.register_node("t:twin", twin).ok());
+    ASSERT_TRUE(registry.register_node("t:top", engine::NodeDef{}).ok());
+    map->load_area({-16, -16, -16}, {15, 15, 15});
+    for (int x = -2; x <= 2; ++x) map->set_node({x, 0, 0}, engine::Node{"t:stone"});
+  }
+  std::string play(const std::string& input, bool interactive = false) {
+    std::istringstream in(input);
+    std::ostringstream out;
+    const PlayOptions options{
+        .world = "W", .player_name = "p", .echo_input = true, .interactive = interactive};
+    EXPECT_EQ(run_play_console(game_.app(), game_.env(), in, out, options), 0);
+    return out.str();
+  }
+
+  testkit::TestGame game_;
+};
+
+TEST_F(PlayReports, AnActionNamesEveryNodeItChangedAndARefusalSaysWhy) {
+  const std::string out = play(
+      ":pos 0 1 0\n/giveme t:twin 2\n:place 0 0 0 top\n:place 0 0 0 top\n:dig 0 1 0\n"
+      ":node 0 1.5 0\n:node 0 2000000 0\n:move main:7 main:8\n"
+      ":move nodemeta:0,0,0/main:0 main:1\n:submit text=\"open\n");
+  for (const char* expected : {
+           "> :place 0 0 0 top\nnode (0,1,0) is now t:twin param2 0\n"
+           "node (0,2,0) is now t:top param2 0\nwielded 0=t:twin\n",
+           "> :place 0 0 0 top\nno node changed: (0,1,0) is taken by t:twin.\n",
+           "> :node 0 1.5 0\ny 1.5 is not a whole number\n",
+           "> :node 0 2000000 0\ny 2000000 is out of range (-1000000 to 1000000)\n",
+           "> :move main:7 main:8\nmoved 0: There is nothing in main:7.\n",
+           "moved 0: Cannot reach \"nodemeta:0,0,0\": no form of that node is open within "
+           "reach.\n",
+           "usage: :submit NAME=VALUE ... (a quote is not closed)\n",
+       }) {
+    EXPECT_NE(out.find(expected), std::string::npos) << expected << "\nin\n" << out;
+  }
+}
+
+TEST_F(PlayReports, ALongStepShowsItsProgressOnlyAtATerminal) {
+  const std::string progress = "  stepped 300 of 700 s\n  stepped 600 of 700 s\nstepped 700 s";
+  EXPECT_NE(play(":step 700\n", true).find(progress), std::string::npos);
+  const std::string scripted = play(":step 700\n");
+  EXPECT_EQ(scripted.find("  stepped"), std::string::npos) << scripted;
+  EXPECT_EQ(play(":step 599\n", true).find("  stepped"), std::string::npos)
+      << "a step shorter than two reports shows none";
+}
+
+TEST_F(PlayReports, CompletionOffersActionsAndCommandNames) {
+  std::ostringstream out;
+  PlaySession session(game_.app(), game_.env(), out, PlayOptions{});
+  auto offered = [&session](std::string_view line, const std::string& word) {
+    const std::vector<std::string> words = play_completions(session, line);
+    return std::find(words.begin(), words.end(), word) != words.end();
+  };
+  EXPECT_TRUE(offered(":st", ":step"));
+  EXPECT_TRUE(offered("/tel", "/teleport"));
+  EXPECT_TRUE(offered("/help ", "teleport"));
+  EXPECT_TRUE(offered("/help tel", "teleport"));
+  EXPECT_FALSE(offered(":step ", ":step")) << "only the first word is an action";
+  EXPECT_FALSE(offered("/teleport ", "teleport"));
+  EXPECT_TRUE(play_completions(session, "hello").empty()) << "chat completes nothing";
+
+  const Completion found = complete_word(":s", {":step", ":sneak", ":pos", ":submit"});
+  EXPECT_EQ(found.candidates, (std::vector<std::string>{":step", ":sneak", ":submit"}));
+  EXPECT_EQ(found.common, ":s");
+  EXPECT_EQ(complete_word(":su", {":step", ":submit"}).common, ":submit");
+  EXPECT_EQ(complete_word("/x", {"/a"}).candidates, std::vector<std::string>{});
 }
 
 TEST(LogLineFormat, LevelInBracketsExceptForDebugOutput) {

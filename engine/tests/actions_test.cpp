@@ -195,6 +195,7 @@ struct PlaceCase {
   NodePos face;
   std::optional<NodePos> placed_at;  // nothing: refused
   int param2 = 0;
+  std::string refusal;  // what place_refusal says beforehand for a refused case
 };
 
 TEST_F(Actions, PlacingPutsTheNodeWhereThePointedFaceSaysAndTakesOneItem) {
@@ -213,25 +214,33 @@ TEST_F(Actions, PlacingPutsTheNodeWhereThePointedFaceSaysAndTakesOneItem) {
        "t:stone",
        {0, 0, 0},
        up,
-       std::nullopt},
+       std::nullopt,
+       0,
+       "(0,1,0) is taken by t:leaves."},
       {"against a node that is not registered",
        {{{0, 1, 0}, "t:nosuch"}},
        "t:stone",
        {0, 1, 0},
        up,
-       std::nullopt},
+       std::nullopt,
+       0,
+       "There is nothing to place against at (0,1,0)."},
       {"attached on a node that is not solid",
        {{{0, 1, 0}, "t:leaves"}},
        "t:sapling",
        {0, 1, 0},
        up,
-       std::nullopt},
+       std::nullopt,
+       0,
+       "t:sapling needs a solid node at (0,1,0) to hold it."},
       {"attached with nothing below",
        {{{2, 3, 0}, "t:stone"}},
        "t:sapling",
        {2, 3, 0},
        minus_x,
-       std::nullopt},
+       std::nullopt,
+       0,
+       "t:sapling needs a solid node at (1,2,0) to hold it."},
       {"attached on solid ground", {}, "t:sapling", {0, 0, 0}, up, NodePos{0, 1, 0}},
       // The placer stands at (0, 1, -3): +z of the first node, +x of the second.
       {"facing toward the placer", {}, "t:chest", {0, 0, 0}, up, NodePos{0, 1, 0}, 0},
@@ -263,13 +272,18 @@ TEST_F(Actions, PlacingPutsTheNodeWhereThePointedFaceSaysAndTakesOneItem) {
        "t:torch",
        {2, 1, 0},
        minus_x,
-       std::nullopt},
+       std::nullopt,
+       0,
+       "t:torch needs a solid node at (2,1,0) to hold it."},
   };
   for (const PlaceCase& c : cases) {
     SCOPED_TRACE(c.label);
     for (const auto& [pos, name] : c.setup) map().set_node(pos, Node{name});
     driver->hold(ItemStack(c.item, 5));
     const Node before = map().get_node(c.placed_at.value_or(c.under + c.face));
+    const std::optional<std::string> refusal = engine::place_refusal(
+        server(), player().wielded(), &player(), engine::pointed_node_face(c.under, c.face));
+    EXPECT_EQ(refusal.value_or(""), c.refusal);
     EXPECT_TRUE(driver->place(c.under, c.face));
     if (c.placed_at) {
       EXPECT_EQ(node_text(map().get_node(*c.placed_at)),
@@ -293,6 +307,10 @@ TEST_F(Actions, PlacingOnAProtectedCellReportsTheViolationAndPlacesNothing) {
   map().set_protection_rule(
       [](const NodePos& pos, const std::string& name) { return pos == up && name != "owner"; });
   driver->hold(ItemStack("t:stone", 5));
+  EXPECT_EQ(engine::place_refusal(server(), player().wielded(), &player(),
+                                  engine::pointed_node_face({0, 0, 0}, up)),
+            "(0,1,0) is protected.");
+  EXPECT_TRUE(map().violations().empty()) << "asking why records no violation";
   EXPECT_TRUE(driver->place({0, 0, 0}, up));
   EXPECT_EQ(node_at(up), "air");
   EXPECT_EQ(player().wielded(), ItemStack("t:stone", 5));

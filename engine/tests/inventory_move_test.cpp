@@ -181,3 +181,102 @@ TEST(InventoryMove, DetachedInventoryWithAnOwnerServesOnlyTheOwner) {
 }
 
 }  // namespace
+
+TEST(InventoryMove, ARefusedMoveNamesTheCheckThatRefusedIt) {
+  struct Case {
+    const char* label;
+    InventorySlot from;
+    InventorySlot to;
+    int count;
+    int allow;
+    bool form_open;
+    std::string refusal;
+  };
+  const InventorySlot own0{"current_player", "main", 0};
+  const InventorySlot own1{"current_player", "main", 1};
+  const Case cases[] = {
+      {"no count", own0, own1, 0, 99, true, "Nothing to move: the count is 0."},
+      {"no such slot",
+       {"current_player", "main", 99},
+       own1,
+       1,
+       99,
+       true,
+       "There is no slot main:99 in your inventory (main has 32)."},
+      {"no such list",
+       {"current_player", "nope", 0},
+       own1,
+       1,
+       99,
+       true,
+       "There is no list \"nope\" in your inventory."},
+      {"nothing there",
+       {"current_player", "main", 5},
+       own1,
+       1,
+       99,
+       true,
+       "There is nothing in main:5."},
+      {"the same slot", own0, own0, 1, 99, true, "The source and the target are the same slot."},
+      {"a full target", {"current_player", "main", 2}, own1, 5, 99, true, "main:1 is full."},
+      {"part of a stack onto another item",
+       own0,
+       {"current_player", "main", 3},
+       2,
+       99,
+       true,
+       "Only a whole stack changes places with the test:coal in main:3."},
+      {"into the craft preview",
+       own0,
+       {"current_player", "craftpreview", 0},
+       1,
+       99,
+       true,
+       "Nothing can be put into the craft preview."},
+      {"the node refuses the put",
+       own0,
+       {"context", "main", 0},
+       1,
+       0,
+       true,
+       "The node at (1,0,0) allows nothing to be put there."},
+      {"the node refuses the take",
+       {"context", "main", 1},
+       own0,
+       1,
+       0,
+       true,
+       "The node at (1,0,0) allows nothing to be taken from it."},
+      {"the node refuses the move",
+       {"context", "main", 1},
+       {"context", "main", 2},
+       1,
+       0,
+       true,
+       "The node at (1,0,0) allows nothing to be moved there."},
+      {"a forged source",
+       {"nodemeta:1,0,0", "main", 1},
+       own0,
+       1,
+       99,
+       false,
+       "Cannot reach \"nodemeta:1,0,0\": no form of that node is open within reach."},
+  };
+  for (const Case& c : cases) {
+    ChestGame g;
+    g.allow = c.allow;
+    auto p = g.game.join();
+    auto& inv = p.player().inventory();
+    inv.set_stack("main", 0, stack("test:gem", 4));
+    inv.set_stack("main", 1, stack("test:gem", 10));
+    inv.set_stack("main", 2, stack("test:gem", 3));
+    inv.set_stack("main", 3, stack("test:coal", 1));
+    g.chest_inv().set_stack("main", 1, stack("test:coal", 2));
+    if (c.form_open) ASSERT_TRUE(g.game.server().open_node_form(p.player(), g.chest));
+    const engine::InventoryMove move =
+        g.game.server().inventory_move(p.player(), c.from, c.to, c.count);
+    EXPECT_EQ(move.moved, 0) << c.label;
+    EXPECT_EQ(move.refusal, c.refusal) << c.label;
+    EXPECT_TRUE(g.after.empty()) << c.label;
+  }
+}

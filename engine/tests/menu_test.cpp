@@ -226,6 +226,25 @@ TEST_F(MenuTest, RegistryFallsBackToTheDefaultViewAndRefusesTakenNames) {
   EXPECT_EQ(forms_.size(), drawn) << "no visible and no default view: nothing is sent";
 }
 
+TEST_F(MenuTest, PagesOfOneNameAreEntriesOfTheirOwnAndGoBackInTurn) {
+  start();
+  auto tabs = std::static_pointer_cast<TabView>(kit().ui.find("maintab"));
+  auto first = kit().ui.open_page(*tabs, "games", tabs, Value("first"));
+  auto second = kit().ui.open_page(*tabs, "games", first, Value("second"));
+  ASSERT_NE(second, nullptr);
+  EXPECT_EQ(kit().ui.names(), (std::vector<std::string>{"maintab", "games", "games"}));
+  EXPECT_EQ(kit().ui.find("games"), second) << "the newest of a name";
+  EXPECT_EQ(kit().ui.visible(), second);
+
+  ASSERT_TRUE(second->go_back());
+  EXPECT_EQ(kit().ui.visible(), first);
+  EXPECT_EQ(kit().ui.find("games"), first);
+  ASSERT_TRUE(first->go_back());
+  EXPECT_EQ(kit().ui.visible(), tabs);
+  EXPECT_EQ(kit().ui.names(), std::vector<std::string>{"maintab"});
+  EXPECT_TRUE(env_->log().texts(engine::LogLevel::warning).empty());
+}
+
 TEST_F(MenuTest, SelectedRowComesFromTheClient) {
   start();
   EXPECT_EQ(menu().selected_table_row("online_maps"), std::nullopt);

@@ -121,6 +121,29 @@ TEST_F(SettingsFiles, WriteReplacesTheOldFileAndFailsCleanly) {
   EXPECT_FALSE(Settings().read_file(dir_ / "nothing.conf"));
 }
 
+TEST_F(SettingsFiles, ChangedCountsNewValuesAndRemovalsUntilAWriteSavesThem) {
+  Settings settings;
+  EXPECT_FALSE(settings.changed());
+  settings.set("a", "1");
+  EXPECT_TRUE(settings.changed());
+  settings.mark_saved();
+  settings.set("a", "1");
+  settings.remove("nothing");
+  EXPECT_FALSE(settings.changed()) << "the same value again, or removing an unset key";
+  settings.set("a", "");
+  EXPECT_TRUE(settings.changed());
+  settings.mark_saved();
+  settings.remove("a");
+  EXPECT_TRUE(settings.changed());
+
+  settings.set_config_path(dir_ / "missing" / "c.conf");
+  EXPECT_FALSE(settings.write());
+  EXPECT_TRUE(settings.changed()) << "a failed write saves nothing";
+  settings.set_config_path(dir_ / "c.conf");
+  ASSERT_TRUE(settings.write());
+  EXPECT_FALSE(settings.changed());
+}
+
 TEST(SettingsFile, ParsesCommentsBlanksLongValuesAndSkipsBadLines) {
   const auto file = SettingsFile::parse(
       "# a comment\n"

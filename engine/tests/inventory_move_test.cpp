@@ -272,7 +272,9 @@ TEST(InventoryMove, ARefusedMoveNamesTheCheckThatRefusedIt) {
     inv.set_stack("main", 2, stack("test:gem", 3));
     inv.set_stack("main", 3, stack("test:coal", 1));
     g.chest_inv().set_stack("main", 1, stack("test:coal", 2));
-    if (c.form_open) ASSERT_TRUE(g.game.server().open_node_form(p.player(), g.chest));
+    if (c.form_open) {
+      ASSERT_TRUE(g.game.server().open_node_form(p.player(), g.chest));
+    }
     const engine::InventoryMove move =
         g.game.server().inventory_move(p.player(), c.from, c.to, c.count);
     EXPECT_EQ(move.moved, 0) << c.label;

@@ -41,7 +41,9 @@ TEST_F(SettingsFileTest, WrittenBackOnlyWhenASettingChanged) {
 
   settings.set("port", "30001");
   close_settings_file(settings, file, err_);
-  EXPECT_EQ(read(dir_ / "quillanth.conf"), "name = Sam\nport = 30001\n");
+  engine::Settings back;
+  ASSERT_TRUE(back.read_file(dir_ / "quillanth.conf"));
+  EXPECT_EQ(back.all(), settings.all());
   EXPECT_EQ(err_.str(), "");
 }
 

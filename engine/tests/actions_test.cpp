@@ -195,7 +195,7 @@ struct PlaceCase {
   NodePos face;
   std::optional<NodePos> placed_at;  // nothing: refused
   int param2 = 0;
-  std::string refusal;  // what place_refusal says beforehand for a refused case
+  std::string refusal = {};  // what place_refusal says beforehand for a refused case
 };
 
 TEST_F(Actions, PlacingPutsTheNodeWhereThePointedFaceSaysAndTakesOneItem) {

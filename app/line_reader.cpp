@@ -59,6 +59,9 @@ class TerminalLineReader : public LineReader {
     el_set(editor_, EL_PROMPT, &TerminalLineReader::prompt);
     el_set(editor_, EL_HIST, history, history_);
     el_set(editor_, EL_GETCFN, &TerminalLineReader::read_char);
+    // The editor gives the terminal back before a signal's action and takes it again when
+    // the process goes on.
+    el_set(editor_, EL_SIGNAL, 1);
     el_set(editor_, EL_ADDFN, "quillanth-complete", "complete the word",
            &TerminalLineReader::complete);
     el_set(editor_, EL_BIND, "^I", "quillanth-complete", nullptr);
@@ -87,6 +90,7 @@ class TerminalLineReader : public LineReader {
   }
   [[nodiscard]] bool interactive() const override { return true; }
   void set_completer(Completer completer) override { completer_ = std::move(completer); }
+  void set_stop_check(std::function<bool()> stopped) override { stopped_ = std::move(stopped); }
 
  private:
   static TerminalLineReader& self(EditLine* editor) {
@@ -97,15 +101,19 @@ class TerminalLineReader : public LineReader {
 
   static char* prompt(EditLine* editor) { return self(editor).setup_.prompt.data(); }
 
-  // One character from standard input. A read cut short by a signal ends the input, where
-  // the editor's own reader would quietly try again.
+  // One character from standard input. A read cut short by a signal that asked for a stop
+  // ends the input, where the editor's own reader would wait on; other signals (a resize, a
+  // resume) let it wait on.
   static int read_char(EditLine* editor, wchar_t* out) {
     TerminalLineReader& reader = self(editor);
     for (;;) {
       char byte = 0;
       const ssize_t got = ::read(STDIN_FILENO, &byte, 1);
       if (got == 0) return 0;
-      if (got < 0) return -1;
+      if (got < 0) {
+        if (errno == EINTR && !(reader.stopped_ && reader.stopped_())) continue;
+        return -1;
+      }
       wchar_t wide = 0;
       const std::size_t used = std::mbrtowc(&wide, &byte, 1, &reader.decoding_);
       if (used == static_cast<std::size_t>(-2)) continue;  // more bytes of one character
@@ -155,6 +163,7 @@ class TerminalLineReader : public LineReader {
 
   TerminalSetup setup_;
   Completer completer_;
+  std::function<bool()> stopped_;
   EditLine* editor_ = nullptr;
   History* history_ = nullptr;
   std::mbstate_t decoding_{};

@@ -3,8 +3,10 @@
 // prompt, a history kept in a file and completion of the line's words.
 //
 // The terminal reader owns the terminal while it waits for a line and gives it back between
-// lines; a signal that interrupts the wait (SIGINT, SIGTERM) ends the input, so the console
-// loop can stop cleanly. Only one terminal reader should wait at a time.
+// lines, also when a signal arrives (a stopped and resumed or resized terminal is drawn
+// again). A wait that a signal cuts short ends the input when the console's stop check says
+// a stop was asked for, so the console loop can end cleanly; without a check, the signal's
+// own action applies. Only one terminal reader should wait at a time.
 #pragma once
 
 #include <filesystem>
@@ -31,6 +33,8 @@ class LineReader {
   [[nodiscard]] virtual bool interactive() const = 0;
   // What completion offers from now on; a stream reader has no use for it.
   virtual void set_completer(Completer completer) { static_cast<void>(completer); }
+  // Whether a signal asked the console to stop; a stream reader has no use for it.
+  virtual void set_stop_check(std::function<bool()> stopped) { static_cast<void>(stopped); }
 };
 
 // Lines of a stream, as they are.

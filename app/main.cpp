@@ -85,7 +85,7 @@ int play(const cli::PlayArgs& args) {
   if (options.interactive) {
     auto reader =
         cli::make_terminal_reader({.prompt = "> ", .history_file = *data / cli::play_history_file});
-    code = cli::run_play_console(app, **game, *reader, std::cout, options);
+    code = cli::run_play_console_on(app, **game, *reader, std::cout, options);
   } else {
     std::istream& in = args.script ? static_cast<std::istream&>(script) : std::cin;
     code = cli::run_play_console(app, **game, in, std::cout, options);

@@ -291,7 +291,7 @@ void MenuConsole::play_pending_world() {
             {.prompt = "> ", .history_file = options_.data / play_history_file});
       }
       static_cast<void>(
-          run_play_console(app_, **game, terminal ? *terminal : *reader_, out_, play));
+          run_play_console_on(app_, **game, terminal ? *terminal : *reader_, out_, play));
     }
   }
   say("== back to the menu");

@@ -224,8 +224,8 @@ std::vector<std::string> play_completions(const PlaySession& session, std::strin
   return words;
 }
 
-int run_play_console(engine::App& app, engine::ScriptEnv& game, LineReader& reader,
-                     std::ostream& out, const PlayOptions& options) {
+int run_play_console_on(engine::App& app, engine::ScriptEnv& game, LineReader& reader,
+                        std::ostream& out, const PlayOptions& options) {
   PlaySession session(app, game, out, options);
   session.say("playing " + options.world + " as " + options.player_name +
               "; :help lists the console actions");
@@ -233,11 +233,13 @@ int run_play_console(engine::App& app, engine::ScriptEnv& game, LineReader& read
   reader.set_completer(
       [&session](std::string_view line) { return play_completions(session, line); });
   const StopSignals signals;
+  reader.set_stop_check([&signals] { return signals.received() != 0; });
   while (session.running() && signals.received() == 0) {
     const std::optional<std::string> line = reader.read_line();
     if (!line) break;
     session.handle_line(*line);
   }
+  reader.set_stop_check({});
   reader.set_completer({});
   const int signal = signals.received();
   if (signal != 0) session.say(signal == SIGINT ? "interrupted" : "terminated");
@@ -250,7 +252,7 @@ int run_play_console(engine::App& app, engine::ScriptEnv& game, LineReader& read
 int run_play_console(engine::App& app, engine::ScriptEnv& game, std::istream& in, std::ostream& out,
                      const PlayOptions& options) {
   StreamLineReader reader(in);
-  return run_play_console(app, game, reader, out, options);
+  return run_play_console_on(app, game, reader, out, options);
 }
 
 std::string format_log_line(const engine::LogLine& line) {

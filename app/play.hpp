@@ -109,8 +109,8 @@ class PlaySession {
 
 // Runs the console on the reader's lines until ":quit" or the end of input; returns the exit
 // code. While it runs, the reader completes console actions and chat command names.
-[[nodiscard]] int run_play_console(engine::App& app, engine::ScriptEnv& game, LineReader& reader,
-                                   std::ostream& out, const PlayOptions& options);
+[[nodiscard]] int run_play_console_on(engine::App& app, engine::ScriptEnv& game, LineReader& reader,
+                                      std::ostream& out, const PlayOptions& options);
 // The same on the lines of a stream.
 [[nodiscard]] int run_play_console(engine::App& app, engine::ScriptEnv& game, std::istream& in,
                                    std::ostream& out, const PlayOptions& options);

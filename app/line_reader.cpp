@@ -89,8 +89,8 @@ class TerminalLineReader : public LineReader {
     return line;
   }
   [[nodiscard]] bool interactive() const override { return true; }
-  void set_completer(Completer completer) override { completer_ = std::move(completer); }
-  void set_stop_check(std::function<bool()> stopped) override { stopped_ = std::move(stopped); }
+  void set_completer(const Completer& completer) override { completer_ = completer; }
+  void set_stop_check(const std::function<bool()>& stopped) override { stopped_ = stopped; }
 
  private:
   static TerminalLineReader& self(EditLine* editor) {

@@ -32,9 +32,9 @@ class LineReader {
   // Whether a person types the lines at a terminal (and sees them as typed).
   [[nodiscard]] virtual bool interactive() const = 0;
   // What completion offers from now on; a stream reader has no use for it.
-  virtual void set_completer(Completer completer) { static_cast<void>(completer); }
+  virtual void set_completer(const Completer& completer) { static_cast<void>(completer); }
   // Whether a signal asked the console to stop; a stream reader has no use for it.
-  virtual void set_stop_check(std::function<bool()> stopped) { static_cast<void>(stopped); }
+  virtual void set_stop_check(const std::function<bool()>& stopped) { static_cast<void>(stopped); }
 };
 
 // Lines of a stream, as they are.

@@ -6,6 +6,7 @@
 #include <istream>
 #include <ostream>
 
+#include "app/form_text.hpp"
 #include "app/play_actions.hpp"
 #include "engine/chat.hpp"
 #include "engine/core.hpp"
@@ -164,13 +165,7 @@ void PlaySession::show_player_output() {
   const auto& chat = current->chat_lines();
   for (; seen.chat < chat.size(); ++seen.chat) say(chat[seen.chat]);
   const auto& forms = current->shown_forms();
-  for (; seen.forms < forms.size(); ++seen.forms) {
-    const auto& form = forms[seen.forms];
-    std::string where = form.node ? " of the node at " + engine::pos_text(*form.node) : "";
-    // A form may hold line breaks (a sign's text); the console keeps it on one line.
-    say("form \"" + form.name + "\"" + where +
-        " shown: " + engine::escape_control_chars(form.form));
-  }
+  for (; seen.forms < forms.size(); ++seen.forms) say(shown_form_line(forms[seen.forms]));
 }
 
 void PlaySession::console_action(std::string_view text) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/console_words.hpp"
+#include "app/form_text.hpp"
 #include "engine/actions.hpp"
 #include "engine/chat.hpp"
 #include "engine/form.hpp"
@@ -258,17 +259,8 @@ void action_form(PlaySession& session, std::string_view /*args*/) {
   if (player == nullptr) return;
   const auto& open = player->open_form();
   if (!open) return session.say("no form open");
-  std::string where = open->node ? " of the node at " + engine::pos_text(*open->node) : "";
-  session.say("form \"" + open->name + "\"" + where + ":");
-  auto elements = engine::parse_form(open->form);
-  if (!elements) return session.say("  " + engine::escape_control_chars(open->form));
-  for (const auto& element : *elements) {
-    std::vector<std::string> fields;
-    for (std::size_t i = 0; i < element.fields.size(); ++i) {
-      fields.push_back(engine::escape_control_chars(element.field(i)));
-    }
-    session.say("  " + element.name + ": " + engine::join(fields, " | "));
-  }
+  session.say(form_heading(*open));
+  for (const std::string& line : form_outline(open->form)) session.say(line);
 }
 
 void action_submit(PlaySession& session, std::string_view args) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -133,6 +134,58 @@ TEST(NodeForms, ForgedOrFarSubmissionsAreDropped) {
   EXPECT_TRUE(p.submit_node(f.sign, {{"text", "in reach"}}));
   EXPECT_EQ(f.node_fields, std::vector<std::string>{"singleplayer :in reach"});
   EXPECT_TRUE(f.game.logged(engine::LogLevel::info, "dropped: no form of that node is open"));
+}
+
+// How many times the player was shown this form text.
+long times_shown(const testkit::PlayerDriver& p, const std::string& form) {
+  const auto& shown = p.player().shown_forms();
+  return std::count_if(shown.begin(), shown.end(),
+                       [&](const engine::ShownForm& f) { return f.form == form; });
+}
+
+TEST(NodeForms, AnOpenNodeFormFollowsItsMetadata) {
+  FormGame f;
+  ASSERT_TRUE(f.game.ok());
+  engine::Server& server = f.game.server();
+  auto ann = f.game.join("ann");
+  auto bob = f.game.join("bob");
+  for (auto* p : {&ann, &bob}) {
+    p->player().set_pos({0, 1, 0});
+    ASSERT_TRUE(server.open_node_form(p->player(), f.sign));
+  }
+  // A node reaction rewrites its form: both see the new text once, with the fields filled.
+  engine::MetaHandle meta = server.map().meta(f.sign);
+  meta.set_text("formspec", "label[${text}]");
+  meta.set_text("other", "no change to the form");
+  for (auto* p : {&ann, &bob}) {
+    EXPECT_EQ(p->shown_form()->form, "label[hello]");
+    EXPECT_EQ(p->shown_form()->node, f.sign);
+    EXPECT_EQ(times_shown(*p, "label[hello]"), 1);
+    EXPECT_EQ(p->player().shown_forms().size(), 2U);
+  }
+  // A field the form shows.
+  meta.set_text("text", "a;b");
+  EXPECT_EQ(ann.shown_form()->form, "label[a\\;b]");
+  // A closed form is not brought back, and a form gone from the metadata is left as it was.
+  EXPECT_TRUE(bob.close());
+  meta.set_text("text", "again");
+  EXPECT_FALSE(bob.shown_form().has_value());
+  EXPECT_EQ(bob.player().shown_forms().size(), 3U);
+  meta.set_text("formspec", "");
+  EXPECT_EQ(ann.shown_form()->form, "label[again]");
+}
+
+TEST(NodeForms, ANamedNodeFormIsLeftAlone) {
+  FormGame f;
+  ASSERT_TRUE(f.game.ok());
+  engine::Server& server = f.game.server();
+  auto ann = f.game.join("ann");
+  ann.player().set_pos({0, 1, 0});
+  ASSERT_TRUE(server.show_node_form(ann.player(), f.sign, "test:locked", "label[own]"));
+  server.map().meta(f.sign).set_text("text", "changed");
+  server.map().meta(f.sign).set_text("formspec", "label[${text}]");
+  EXPECT_EQ(ann.shown_form()->form, "label[own]");
+  EXPECT_EQ(ann.player().shown_forms().size(), 1U);
 }
 
 }  // namespace

@@ -256,6 +256,48 @@ TEST_F(MapTest, TimerFiresWithTheFullElapsedAfterBeingStopped) {
   EXPECT_EQ(fired.size(), 1u);
 }
 
+TEST_F(MapTest, TimesStorageCannotReadBackAreRefusedAndLogged) {
+  constexpr double inf = std::numeric_limits<double>::infinity();
+  ASSERT_TRUE(map.timer(origin).set(8, 2));
+  struct Case {
+    double timeout;
+    double elapsed;
+  };
+  for (const Case c : {Case{inf, 0}, Case{-inf, 0}, Case{std::nan(""), 0}, Case{-1, 0},
+                       Case{5, inf}, Case{5, -0.5}, Case{5, std::nan("")}}) {
+    EXPECT_FALSE(map.timer(origin).set(c.timeout, c.elapsed)) << c.timeout << " " << c.elapsed;
+    EXPECT_EQ(map.timer(origin).timeout(), 8);
+    EXPECT_EQ(map.timer(origin).elapsed(), 2);
+  }
+  EXPECT_FALSE(map.timer(origin).start(inf));
+  EXPECT_FALSE(map.timer({1, 0, 0}).start(-3));
+  EXPECT_FALSE(map.timer({1, 0, 0}).is_started());
+  const auto errors = log.texts(engine::LogLevel::error);
+  ASSERT_EQ(errors.size(), 9U);
+  EXPECT_EQ(errors[0],
+            "Node timer at (0,0,0) refused: timeout inf, elapsed 0; a time must be "
+            "a finite number of at least 0.");
+  // A time of 0 is a real time: the timer fires at the next step.
+  EXPECT_TRUE(map.timer(origin).start(0));
+  EXPECT_FALSE(map.timer(far_away).start(1));  // not loaded
+}
+
+TEST_F(MapTest, EveryMetadataWriteIsAnnounced) {
+  std::vector<std::string> heard;
+  map.on_meta_change([&](const NodePos& p) { heard.push_back(pos_text(p)); });
+  engine::MetaHandle meta = map.meta(origin);
+  meta.set_text("a", "x");
+  meta.set_integer("b", 3);
+  meta.set_number("c", 0.5);
+  meta.set_text("a", "x");  // unchanged, still a write
+  const engine::NodeMeta saved = meta.snapshot();
+  map.meta({1, 2, 3}).restore(saved);
+  map.meta({4, 0, 0}).set_text("gone", "");  // no metadata there, nothing written
+  map.meta(far_away).set_text("a", "x");     // not loaded
+  EXPECT_EQ(heard,
+            (std::vector<std::string>{"(0,0,0)", "(0,0,0)", "(0,0,0)", "(0,0,0)", "(1,2,3)"}));
+}
+
 TEST_F(MapTest, TrueResultRestartsTheTimerWithTheSameTimeout) {
   map.timer(origin).set(4, 3);
   int runs = 0;

@@ -6,7 +6,11 @@
 
 #include <cmath>
 #include <limits>
+#include <map>
+#include <string>
+#include <vector>
 
+#include "engine/log.hpp"
 #include "engine/object.hpp"
 #include "engine/settings.hpp"
 #include "testkit/storage_kit.hpp"
@@ -144,6 +148,27 @@ TEST(BlockRecord, RoundTripsNodesParamsMetadataInventoriesTimersAndObjects) {
   EXPECT_EQ(back.timers, block.timers);
   EXPECT_EQ(decoded->stored_at, 42.5);
   EXPECT_EQ(decoded->objects, objects);
+}
+
+TEST(BlockRecord, TimersThatCouldNotBeReadBackAreLeftOutWithAnError) {
+  engine::Registry registry;
+  engine::Log log;
+  Block block;
+  block.timers[0] = {std::numeric_limits<double>::infinity(), 0};
+  block.timers[1] = {4, 1};
+  block.timers[2] = {3, -1};
+  const std::string bytes =
+      engine::encode_block_record(&block, 0, {}, registry, &log, engine::NodePos{1, 0, 0});
+  auto decoded = engine::decode_block_record(bytes, registry);
+  ASSERT_TRUE(decoded.ok()) << decoded.error();
+  ASSERT_TRUE(decoded->block.has_value());
+  EXPECT_EQ(decoded->block->timers, (std::map<int, engine::NodeTimer>{{1, {4, 1}}}));
+  EXPECT_EQ(log.texts(engine::LogLevel::error),
+            (std::vector<std::string>{
+                "The node timer at (16,0,0) is not saved: timeout inf, elapsed 0 cannot be read "
+                "back.",
+                "The node timer at (18,0,0) is not saved: timeout 3, elapsed -1 cannot be read "
+                "back."}));
 }
 
 TEST(BlockRecord, ObjectsOnlyRecordHasNoBlock) {

@@ -122,6 +122,9 @@ struct NodeTimer {
   friend bool operator==(const NodeTimer&, const NodeTimer&) = default;
 };
 
+// Whether storage can write the timer and read it back: both times finite and at least 0.
+[[nodiscard]] bool storable_timer(const NodeTimer& timer);
+
 // One 16x16x16 block. Nodes are indexed by local (z, y, x): index = (z * 16 + y) * 16 + x.
 // Metadata and timers are keyed by that index, so they iterate in node order.
 struct Block {
@@ -212,6 +215,9 @@ using TimerFire = std::function<bool(const NodePos& pos, double elapsed)>;
 // write of the same id), before any constructed hook runs.
 using NodeChangeCallback =
     std::function<void(const NodePos& pos, ContentId old_id, ContentId new_id)>;
+// Called after a MetaHandle write (set_text, set_integer, set_number, restore) at a loaded
+// position, whether or not the value changed.
+using MetaChangeCallback = std::function<void(const NodePos& pos)>;
 using ProtectionRule = std::function<bool(const NodePos& pos, const std::string& name)>;
 
 // What swap_node does with param1.
@@ -260,8 +266,11 @@ class TimerHandle {
   [[nodiscard]] NodePos pos() const { return pos_; }
 
   // Starts (or restarts) the timer with elapsed 0.
-  void start(double timeout) { set(timeout, 0); }
-  void set(double timeout, double elapsed);
+  bool start(double timeout) { return set(timeout, 0); }
+  // Storage can read back only finite times of at least 0: any other timeout or elapsed is
+  // refused with an "error" log line, and the timer is left as it was. False when refused or
+  // where the block is not loaded.
+  bool set(double timeout, double elapsed);
   void stop();
   [[nodiscard]] bool is_started() const;
   // 0 for a stopped timer.
@@ -350,6 +359,7 @@ class Map {
   void on_block_load(BlockLoadCallback fn) { load_callbacks_.push_back(std::move(fn)); }
   void on_block_unload(BlockUnloadCallback fn) { unload_callbacks_.push_back(std::move(fn)); }
   void on_node_change(NodeChangeCallback fn) { node_change_callbacks_.push_back(std::move(fn)); }
+  void on_meta_change(MetaChangeCallback fn) { meta_change_callbacks_.push_back(std::move(fn)); }
   // The content index of a loaded block; nullptr when the block is not loaded. Valid until
   // the next node change or unloading.
   [[nodiscard]] const ContentIndex* content_index(const NodePos& block_pos) const;
@@ -441,6 +451,8 @@ class Map {
   ProtectionRule protection_rule_;
   std::vector<ProtectionViolation> violations_;
   std::deque<NodeChangeCallback> node_change_callbacks_;
+  std::deque<MetaChangeCallback> meta_change_callbacks_;
+  void meta_changed(const NodePos& pos);
   // Keeps the block's content index current and tells the node-change callbacks.
   void content_changed(Slot& slot, const NodePos& pos, ContentId old_id, ContentId new_id);
 

@@ -242,7 +242,9 @@ class Server {
   bool show_form(const std::string& player_name, const std::string& formname,
                  const std::string& form);
   // Shows the node's "formspec" metadata field, ${key} replaced by each field's text. False
-  // when the node has no form.
+  // when the node has no form. The open form follows the metadata: after every metadata
+  // write at pos, a player who still has it open is shown it again when its text (with the
+  // fields substituted anew) changed.
   bool open_node_form(Player& player, const NodePos& pos);
   // Shows a form built for the node at pos under formname; it becomes the player's open form
   // of that node, so its lists and submissions reach the node as those of open_node_form do.
@@ -309,6 +311,8 @@ class Server {
   void dispatch_command(Player& player, const CommandCall& call);
   void register_builtin_commands();
   [[nodiscard]] bool form_open_for_node(const Player& player, const NodePos& pos) const;
+  // Shows the node's metadata form again to every player who has it open, where it changed.
+  void refresh_node_forms(const NodePos& pos);
 
   ScriptEnv& env_;
   std::unique_ptr<Registry> registry_;

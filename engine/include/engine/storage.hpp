@@ -58,10 +58,13 @@ struct BlockRecord {
   std::vector<StoredObject> objects;
 };
 
-// The record's bytes: version byte, then the zlib-compressed body.
+// The record's bytes: version byte, then the zlib-compressed body. A timer that could not be
+// read back (storable_timer) is left out, with an "error" line in log when one is given
+// naming its node in the block at block_pos.
 [[nodiscard]] std::string encode_block_record(const Block* block, double stored_at,
                                               const std::vector<StoredObject>& objects,
-                                              const Registry& registry);
+                                              const Registry& registry, Log* log = nullptr,
+                                              const NodePos& block_pos = {});
 // Reads a record back; a failure names what is wrong. Names go through aliases and get
 // content ids from the registry.
 [[nodiscard]] Result<BlockRecord> decode_block_record(std::string_view bytes, Registry& registry);

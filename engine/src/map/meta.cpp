@@ -3,6 +3,7 @@
 #include <limits>
 #include <utility>
 
+#include "engine/log.hpp"
 #include "engine/map.hpp"
 
 namespace engine {
@@ -18,6 +19,11 @@ std::optional<double> read_number(const std::string& text) {
 }
 
 }  // namespace
+
+bool storable_timer(const NodeTimer& timer) {
+  return std::isfinite(timer.timeout) && std::isfinite(timer.elapsed) && timer.timeout >= 0 &&
+         timer.elapsed >= 0;
+}
 
 // NodeMeta
 
@@ -93,10 +99,18 @@ std::string MetaHandle::text(const std::string& key) const {
   return meta != nullptr ? meta->text(key) : std::string();
 }
 
+// A listener may write metadata itself, so it is handed the position, never the metadata.
+void Map::meta_changed(const NodePos& pos) {
+  for (std::size_t i = 0; i < meta_change_callbacks_.size(); ++i) meta_change_callbacks_[i](pos);
+}
+
 void MetaHandle::set_text(const std::string& key, std::string value) {
   // Removing a key from metadata that does not exist must not create it.
   if (value.empty() && std::as_const(*map_).find_meta(pos_) == nullptr) return;
-  if (NodeMeta* meta = map_->make_meta(pos_)) meta->set_text(key, std::move(value));
+  if (NodeMeta* meta = map_->make_meta(pos_)) {
+    meta->set_text(key, std::move(value));
+    map_->meta_changed(pos_);
+  }
 }
 
 long long MetaHandle::integer(const std::string& key) const {
@@ -105,7 +119,10 @@ long long MetaHandle::integer(const std::string& key) const {
 }
 
 void MetaHandle::set_integer(const std::string& key, long long value) {
-  if (NodeMeta* meta = map_->make_meta(pos_)) meta->set_integer(key, value);
+  if (NodeMeta* meta = map_->make_meta(pos_)) {
+    meta->set_integer(key, value);
+    map_->meta_changed(pos_);
+  }
 }
 
 double MetaHandle::number(const std::string& key) const {
@@ -114,7 +131,10 @@ double MetaHandle::number(const std::string& key) const {
 }
 
 void MetaHandle::set_number(const std::string& key, double value) {
-  if (NodeMeta* meta = map_->make_meta(pos_)) meta->set_number(key, value);
+  if (NodeMeta* meta = map_->make_meta(pos_)) {
+    meta->set_number(key, value);
+    map_->meta_changed(pos_);
+  }
 }
 
 std::map<std::string, std::string> MetaHandle::fields() const {
@@ -131,6 +151,7 @@ void MetaHandle::restore(const NodeMeta& snapshot) {
   if (NodeMeta* meta = map_->make_meta(pos_)) {
     // Assignment keeps the stored inventory's change callback, if one was set.
     *meta = snapshot;
+    map_->meta_changed(pos_);
   }
 }
 
@@ -141,10 +162,17 @@ Inventory* MetaHandle::inventory() {
 
 // TimerHandle
 
-void TimerHandle::set(double timeout, double elapsed) {
-  if (Block* block = map_->loaded_block_at(pos_)) {
-    block->timers[Block::index_of(pos_)] = NodeTimer{timeout, elapsed};
+bool TimerHandle::set(double timeout, double elapsed) {
+  if (!storable_timer(NodeTimer{timeout, elapsed})) {
+    map_->log_.error("Node timer at " + pos_text(pos_) + " refused: timeout " +
+                     num_to_string(timeout) + ", elapsed " + num_to_string(elapsed) +
+                     "; a time must be a finite number of at least 0.");
+    return false;
   }
+  Block* block = map_->loaded_block_at(pos_);
+  if (block == nullptr) return false;
+  block->timers[Block::index_of(pos_)] = NodeTimer{timeout, elapsed};
+  return true;
 }
 
 void TimerHandle::stop() {

@@ -54,6 +54,26 @@ bool Server::open_node_form(Player& player, const NodePos& pos) {
   return true;
 }
 
+// Forms shown under a name (show_node_form) are built by their mod, not taken from the
+// metadata, so only the unnamed metadata form follows it. A form that is gone from the
+// metadata leaves the open one as it is.
+void Server::refresh_node_forms(const NodePos& pos) {
+  std::optional<std::string> form;
+  for (const auto& player : players_) {
+    if (!player->is_valid() || !player->open_form_) continue;
+    ShownForm& open = *player->open_form_;
+    if (open.node != pos || !open.name.empty()) continue;
+    if (!form) {
+      MetaHandle meta = map_->meta(pos);
+      const std::string stored = meta.text("formspec");
+      form = stored.empty() ? std::string() : substitute_fields(stored, meta);
+    }
+    if (form->empty() || *form == open.form) continue;
+    open.form = *form;
+    player->shown_forms_.push_back(open);
+  }
+}
+
 bool Server::show_node_form(Player& player, const NodePos& pos, const std::string& formname,
                             const std::string& form) {
   if (!player.is_valid()) return false;

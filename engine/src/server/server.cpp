@@ -62,6 +62,7 @@ Server::Server(ScriptEnv& env, bool single_player)
   register_standard_privileges(privileges_);
   register_builtin_commands();
   install_world_mechanics();
+  map_->on_meta_change([this](const NodePos& pos) { refresh_node_forms(pos); });
   objects_ = std::make_unique<ObjectStore>(*this);
   recipe_registration = [this](const CraftDef& def) { engine_register_recipe(def); };
 }

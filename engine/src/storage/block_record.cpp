@@ -21,6 +21,7 @@
 #include <map>
 #include <set>
 
+#include "engine/log.hpp"
 #include "engine/storage.hpp"
 #include "storage/storage_local.hpp"
 
@@ -252,7 +253,8 @@ class NameTable {
   std::uint16_t last_ = 0;
 };
 
-void write_nodes(ByteWriter& w, const Block& block, const Registry& registry) {
+void write_nodes(ByteWriter& w, const Block& block, const Registry& registry, Log* log,
+                 const NodePos& block_pos) {
   NameTable table;
   std::array<std::uint8_t, block_volume * 2> local{};
   for (int i = 0; i < block_volume; ++i) {
@@ -276,8 +278,19 @@ void write_nodes(ByteWriter& w, const Block& block, const Registry& registry) {
     }
     write_inventory(w, meta.inventory());
   }
-  w.varint(block.timers.size());
+  std::size_t storable = 0;
   for (const auto& [index, timer] : block.timers) {
+    if (storable_timer(timer)) {
+      ++storable;
+    } else if (log != nullptr) {
+      log->error("The node timer at " + pos_text(Block::pos_of(block_pos, index)) +
+                 " is not saved: timeout " + num_to_string(timer.timeout) + ", elapsed " +
+                 num_to_string(timer.elapsed) + " cannot be read back.");
+    }
+  }
+  w.varint(storable);
+  for (const auto& [index, timer] : block.timers) {
+    if (!storable_timer(timer)) continue;
     w.u16(static_cast<std::uint16_t>(index));
     w.f64(timer.timeout);
     w.f64(timer.elapsed);
@@ -397,12 +410,12 @@ Status decode_inventory(std::string_view bytes, Inventory& into) {
 }
 
 std::string encode_block_record(const Block* block, double stored_at,
-                                const std::vector<StoredObject>& objects,
-                                const Registry& registry) {
+                                const std::vector<StoredObject>& objects, const Registry& registry,
+                                Log* log, const NodePos& block_pos) {
   ByteWriter body;
   body.varint(block != nullptr ? flag_has_nodes : 0);
   body.f64(stored_at);
-  if (block != nullptr) write_nodes(body, *block, registry);
+  if (block != nullptr) write_nodes(body, *block, registry, log, block_pos);
   write_objects(body, objects);
   const std::string raw = body.take();
 

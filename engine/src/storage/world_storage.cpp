@@ -271,7 +271,8 @@ Result<SaveReport> WorldStorage::save(const SaveContent& content) {
       continue;
     }
     writes.push_back(
-        {key, encode_block_record(block, map.timers_current_at(bp), objects, map.registry()),
+        {key,
+         encode_block_record(block, map.timers_current_at(bp), objects, map.registry(), &log_, bp),
          std::move(encoded_objects)});
   }
 

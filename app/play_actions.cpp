@@ -60,8 +60,9 @@ void action_as(PlaySession& session, std::string_view args) {
               (names.empty() ? std::string("nobody") : engine::join(names, ", ")));
 }
 
-// The longest single server step :step takes; longer spans are cut into steps of this size.
-constexpr double max_console_step = 0.1;
+// The length of each server step :step takes unless told otherwise.
+constexpr double default_console_step = 0.1;
+constexpr double max_console_seconds = 86400;
 // How much game time passes between two progress lines of a long :step at a terminal.
 constexpr double step_progress_every = 300;
 
@@ -105,26 +106,38 @@ engine::Result<engine::NodePos> parse_node_pos(std::string_view args, std::strin
   return engine::NodePos{int(v->x), int(v->y), int(v->z)};
 }
 
+// Whole steps of `step` seconds and, when they do not add up to the span, one last shorter
+// step; counting steps (not subtracting) keeps "3" at exactly 3 s of game time.
 void action_step(PlaySession& session, std::string_view args) {
   engine::Server* server = session.server();
   if (server == nullptr) return session.say("no game server");
+  const std::string usage =
+      "usage: :step SECONDS [STEP] (SECONDS more than 0, at most 86400; STEP more than 0, at "
+      "most SECONDS, default 0.1)";
+  const auto words = words_of(args);
+  if (words.size() > 2) return session.say(usage);
   double seconds = 1;
-  if (!args.empty()) {
-    auto n = engine::to_number(args);
-    if (!n || !std::isfinite(*n) || *n <= 0 || *n > 86400) {
-      return session.say("usage: :step SECONDS (more than 0, at most 86400)");
-    }
+  if (!words.empty()) {
+    auto n = engine::to_number(words[0]);
+    if (!n || !std::isfinite(*n) || *n <= 0 || *n > max_console_seconds) return session.say(usage);
     seconds = *n;
   }
+  double step = std::min(default_console_step, seconds);
+  if (words.size() == 2) {
+    auto n = engine::to_number(words[1]);
+    if (!n || !std::isfinite(*n) || *n <= 0 || *n > seconds) return session.say(usage);
+    step = *n;
+  }
+  const double whole = std::floor(seconds / step + 1e-9);
+  const double rest = seconds - whole * step;
+  const double steps = whole + (rest > 1e-9 ? 1 : 0);
   // At a terminal a long step shows how far it has come.
   const bool progress = session.options().interactive && seconds >= 2 * step_progress_every;
-  double done = 0;
   double next_report = step_progress_every;
-  for (double left = seconds; left > 1e-9; left -= max_console_step) {
-    const double dtime = std::min(left, max_console_step);
-    server->step(dtime);
-    done += dtime;
-    if (progress && done + 1e-9 >= next_report && left - dtime > 1e-9) {
+  for (double i = 0; i < steps; ++i) {
+    server->step(i < whole ? step : rest);
+    const double done = i < whole ? (i + 1) * step : seconds;
+    if (progress && done + 1e-9 >= next_report && i + 1 < steps) {
       session.say("  stepped " + engine::num_to_string(next_report) + " of " +
                   engine::num_to_string(seconds) + " s");
       next_report += step_progress_every;
@@ -132,6 +145,18 @@ void action_step(PlaySession& session, std::string_view args) {
   }
   session.say("stepped " + engine::num_to_string(seconds) + " s; game time " +
               engine::num_to_string(server->game_time()) + " s");
+}
+
+void action_timer(PlaySession& session, std::string_view args) {
+  engine::Server* server = session.server();
+  if (server == nullptr) return session.say("no game server");
+  auto pos = parse_node_pos(args, "usage: :timer X Y Z");
+  if (!pos) return session.say(pos.error());
+  const engine::TimerHandle timer = server->map().timer(*pos);
+  if (!timer.is_started()) return session.say("no timer at " + engine::pos_text(*pos));
+  session.say("timer at " + engine::pos_text(*pos) + ": timeout " +
+              engine::num_to_string(timer.timeout()) + " elapsed " +
+              engine::num_to_string(timer.elapsed()));
 }
 
 void action_pos(PlaySession& session, std::string_view args) {
@@ -671,8 +696,8 @@ constexpr std::array actions{
     PlayAction{
         .name = "help", .params = "", .help = "list the console actions", .run = action_help},
     PlayAction{.name = "step",
-               .params = "[SECONDS]",
-               .help = "let game time pass (default 1 s)",
+               .params = "[SECONDS [STEP]]",
+               .help = "let game time pass (default 1 s) in server steps of STEP (default 0.1 s)",
                .run = action_step},
     PlayAction{
         .name = "pos", .params = "[X Y Z]", .help = "show or set your position", .run = action_pos},
@@ -698,6 +723,8 @@ constexpr std::array actions{
                .params = "X Y Z",
                .help = "show a node's metadata and lists",
                .run = action_meta},
+    PlayAction{
+        .name = "timer", .params = "X Y Z", .help = "show a node's timer", .run = action_timer},
     PlayAction{.name = "form", .params = "", .help = "show the open form", .run = action_form},
     PlayAction{.name = "submit",
                .params = "[NAME=VALUE ...]",

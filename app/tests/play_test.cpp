@@ -215,6 +215,49 @@ TEST_F(PlayReports, CompletionOffersActionsAndCommandNames) {
   EXPECT_EQ(complete_word("/x", {"/a"}).candidates, std::vector<std::string>{});
 }
 
+TEST(PlayConsoleTime, StepCutsTimeIntoStepsOfTheGivenLength) {
+  struct Case {
+    const char* line;
+    std::vector<double> steps;
+  };
+  const Case cases[] = {
+      {":step 10 10", {10}},        {":step 3 3", {3}},     {":step 0.25", {0.1, 0.1, 0.05}},
+      {":step 2.5 1", {1, 1, 0.5}}, {":step 0.05", {0.05}},
+  };
+  for (const Case& c : cases) {
+    testkit::TestGame game;
+    ASSERT_TRUE(game.ok()) << game.error();
+    std::vector<double> steps;
+    game.server().on_step([&](double dtime) { steps.push_back(dtime); });
+    play_on(game, std::string(c.line) + "\n");
+    ASSERT_EQ(steps.size(), c.steps.size()) << c.line;
+    for (std::size_t i = 0; i < steps.size(); ++i)
+      EXPECT_NEAR(steps[i], c.steps[i], 1e-12) << c.line;
+  }
+  testkit::TestGame game;
+  ASSERT_TRUE(game.ok()) << game.error();
+  const std::string usage =
+      "usage: :step SECONDS [STEP] (SECONDS more than 0, at most 86400; STEP more than 0, at "
+      "most SECONDS, default 0.1)\n";
+  EXPECT_EQ(
+      play_on(game, ":step 1 2\n:step 1 0\n:step 1 x\n:step 1 1 1\n:step -1\n"),
+      "playing W as p; :help lists the console actions\n" + usage + usage + usage + usage + usage);
+  EXPECT_EQ(game.server().game_time(), 0);
+}
+
+TEST(PlayConsoleTime, TimerShowsTimeoutAndElapsed) {
+  testkit::TestGame game;
+  ASSERT_TRUE(game.ok()) << game.error();
+  engine::Map& map = game.server().map();
+  map.load_area({0, 0, 0}, {0, 0, 0});
+  ASSERT_TRUE(map.timer({1, 2, 3}).set(40, 2.5));
+  EXPECT_EQ(play_on(game, ":timer 1 2 3\n:timer 0,0,0\n:timer 1 2\n"),
+            "playing W as p; :help lists the console actions\n"
+            "timer at (1,2,3): timeout 40 elapsed 2.5\n"
+            "no timer at (0,0,0)\n"
+            "usage: :timer X Y Z\n");
+}
+
 TEST(LogLineFormat, LevelInBracketsExceptForDebugOutput) {
   EXPECT_EQ(format_log_line({engine::LogLevel::action, "a did b"}), "[action] a did b");
   EXPECT_EQ(format_log_line({engine::LogLevel::error, "bad"}), "[error] bad");

@@ -106,6 +106,26 @@ struct Config {
   [[nodiscard]] bool flag(std::string_view name) const;
 };
 
+// One player's place in the guide of one craft type.
+struct GuidePage {
+  long long output_page = 0;  // product page, from 0
+  long long input_page = 0;   // recipe page, from 0
+  long long selection = 0;    // the selected product's number, from 1; 0 for none
+};
+
+// The recipe guide's state, in memory only, kept for the whole run.
+struct GuideState {
+  // Craft type -> its products; built at the type's first drawing (or first submission) and
+  // never rebuilt.
+  std::map<std::string, std::vector<std::string>, std::less<>> outputs{};
+  // Craft type -> player name -> page; made at 0 when first drawn or answered, kept after
+  // the form closes.
+  std::map<std::string, std::map<std::string, GuidePage, std::less<>>, std::less<>> playerdata{};
+  // Group name or multi-group key -> the item drawn for it ("" when no item has every group
+  // of a multi-group key).
+  std::map<std::string, std::string, std::less<>> groups{};
+};
+
 // Maps an engine recipe kind ("normal", "cooking", "fuel") to the craft type a record is
 // registered under, or nothing to leave it out; it may add fields to the record.
 using LegacyTypeHook =
@@ -124,8 +144,10 @@ struct CraftingMod {
   std::map<std::string, CraftingInfo, std::less<>> type{};
   Config config{};
 
-  // Shows the recipe guide of a craft type to a player.
+  // Shows the recipe guide of a craft type to a player; does nothing with guides off.
   std::function<void(const std::string& craft_type, engine::Player& player)> show_crafting_guide{};
+  // With guides on only (guide.hpp).
+  std::optional<GuideState> guide{};
   // The engine's own registration into its native store, saved before the import replaces
   // the server's registration; other mods may register the native way through it.
   engine::Server::RecipeRegistration cobbleyn_register_craft{};

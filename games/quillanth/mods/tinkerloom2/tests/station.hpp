@@ -53,7 +53,8 @@ class Station {
     quillanth::game_kit::clear_box(map, {-8, -2, -8}, {8, 6, 8});
     EXPECT_TRUE(map.set_node(pos, engine::Node{node}));
     player_.player().set_pos({0, 1, 2});
-    open();
+    // "air": the test sets the node itself, without its hooks.
+    if (node != "air") open();
   }
 
   testkit::TestGame& game() { return game_; }

@@ -15,71 +15,25 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <limits>
 #include <map>
-#include <memory>
 #include <string>
 #include <vector>
 
-#include "builtin/scripts.hpp"
+#include "bench/shipped_game.hpp"
 #include "engine/core.hpp"
-#include "engine/env.hpp"
-#include "engine/server.hpp"
-#include "games/quillanth/catalogue.hpp"
 #include "tinkerloom2/crafting_mod.hpp"
 #include "tinkerloom2/util.hpp"
 
 namespace {
 
-namespace fs = std::filesystem;
 using engine::ItemStack;
 using quillanth::crafting::CountMap;
 using quillanth::crafting::CraftingMod;
 using quillanth::crafting::Recipe;
 
-// The shipped game on a world in a temporary folder, past its first step.
-class ShippedGame {
- public:
-  ShippedGame() {
-    std::string pattern = (fs::temp_directory_path() / "quillanth-bench-XXXXXX").string();
-    ENGINE_ASSERT(mkdtemp(pattern.data()) != nullptr);
-    root_ = pattern;
-    const fs::path world = root_ / "world";
-    fs::create_directories(world);
-    std::ofstream(world / "world.conf") << "gameid = quillanth\nseed = 1\n";
-    engine::AppConfig config;
-    config.root = QUILLANTH_ROOT;
-    config.data = root_ / "data";
-    config.seed = 1;
-    config.scripts = builtin::scripts();
-    config.mods = quillanth::mods();
-    app_ = std::make_unique<engine::App>(std::move(config));
-    const fs::path game = fs::path(QUILLANTH_ROOT) / "games" / "quillanth";
-    auto started = app_->start_game({"quillanth", game, world, true});
-    ENGINE_ASSERT(started.ok());
-    env_ = std::move(started).value();
-    env_->server()->step(0.1);
-  }
-  ~ShippedGame() {
-    env_.reset();
-    app_.reset();
-    std::error_code ignored;
-    fs::remove_all(root_, ignored);
-  }
-  ShippedGame(const ShippedGame&) = delete;
-  ShippedGame& operator=(const ShippedGame&) = delete;
-
-  [[nodiscard]] engine::ScriptEnv& env() { return *env_; }
-  [[nodiscard]] CraftingMod& crafting() { return quillanth::crafting::crafting_mod(*env_); }
-
- private:
-  fs::path root_;
-  std::unique_ptr<engine::App> app_;
-  std::unique_ptr<engine::ScriptEnv> env_;
-};
+using bench::best_ns_per_call;
+using bench::ShippedGame;
 
 ShippedGame& shipped() {
   static ShippedGame game;
@@ -159,20 +113,6 @@ struct PlainPass {
     return craftable;
   }
 };
-
-// Nanoseconds per call of fn, best of a few timed runs.
-template <class Fn>
-double best_ns_per_call(Fn fn, int calls) {
-  double best = 0;
-  for (int run = 0; run < 5; ++run) {
-    const auto start = std::chrono::steady_clock::now();
-    for (int i = 0; i < calls; ++i) benchmark::DoNotOptimize(fn());
-    const std::chrono::duration<double, std::nano> took = std::chrono::steady_clock::now() - start;
-    const double per_call = took.count() / calls;
-    if (run == 0 || per_call < best) best = per_call;
-  }
-  return best;
-}
 
 void products_benchmark(benchmark::State& state, CraftingMod& mod) {
   const PlainPass plain(quillanth::crafting::get_crafting_info(mod, "table"));

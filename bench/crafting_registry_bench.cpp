@@ -40,17 +40,6 @@ ShippedGame& shipped() {
   return game;
 }
 
-const std::vector<ItemStack>& store() {
-  static const std::vector<ItemStack> stacks{
-      ItemStack("default:tree", 20),       ItemStack("default:jungletree", 10),
-      ItemStack("default:wood", 64),       ItemStack("default:junglewood", 30),
-      ItemStack("default:stick", 40),      ItemStack("default:stick", 20),
-      ItemStack("default:cobble", 99),     ItemStack("default:cobble", 30),
-      ItemStack("default:steel_ingot", 9), ItemStack("default:coal_lump", 15),
-  };
-  return stacks;
-}
-
 // The keys synthetic inputs are drawn from: the store's items, their groups, and items the
 // store does not hold.
 const std::vector<std::string>& input_pool() {
@@ -97,7 +86,7 @@ struct PlainPass {
 
   explicit PlainPass(const quillanth::crafting::CraftingInfo& info) {
     for (const auto& record : info.recipes) records.push_back(record.get());
-    for (const ItemStack& stack : store()) counts[stack.name()] += stack.count();
+    for (const ItemStack& stack : bench::sample_store()) counts[stack.name()] += stack.count();
   }
 
   [[nodiscard]] long long run() const {
@@ -119,7 +108,8 @@ void products_benchmark(benchmark::State& state, CraftingMod& mod) {
   const auto start = std::chrono::steady_clock::now();
   std::size_t products = 0;
   for (auto _ : state) {
-    auto stacks = quillanth::crafting::get_craftable_items(mod, "table", store(), true, false);
+    auto stacks =
+        quillanth::crafting::get_craftable_items(mod, "table", bench::sample_store(), true, false);
     products = stacks.size();
     benchmark::DoNotOptimize(stacks);
   }

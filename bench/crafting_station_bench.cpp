@@ -52,17 +52,6 @@ struct StationGame {
   engine::Inventory& node_inv() { return *game.server().map().meta(station).inventory(); }
 };
 
-const std::vector<ItemStack>& store() {
-  static const std::vector<ItemStack> stacks{
-      ItemStack("default:tree", 20),       ItemStack("default:jungletree", 10),
-      ItemStack("default:wood", 64),       ItemStack("default:junglewood", 30),
-      ItemStack("default:stick", 40),      ItemStack("default:stick", 20),
-      ItemStack("default:cobble", 90),     ItemStack("default:cobble", 30),
-      ItemStack("default:steel_ingot", 9), ItemStack("default:coal_lump", 15),
-  };
-  return stacks;
-}
-
 // n records of two store items each, giving outputs of their own.
 void add_synthetic_records(quillanth::crafting::CraftingMod& mod, int n) {
   const std::vector<std::string> keys{
@@ -83,19 +72,20 @@ void put_benchmark(benchmark::State& state, int synthetic) {
   quillanth::crafting::CraftingMod& mod = table.game.crafting();
   add_synthetic_records(mod, synthetic);
   engine::Server& server = table.game.server();
-  table.node_inv().set_list("store", store());
+  table.node_inv().set_list("store", bench::sample_store());
   engine::Inventory& own = table.player->inventory();
   const engine::InventorySlot from{"current_player", "main", 0};
-  const engine::InventorySlot into{"current_name", "store", 6};
+  // Onto the steel, which has room.
+  const engine::InventorySlot into{"current_name", "store", 8};
   double took_ns = 0;
   for (auto _ : state) {
-    own.set_stack("main", 0, ItemStack("default:cobble", 1));
+    own.set_stack("main", 0, ItemStack("default:steel_ingot", 1));
     const auto start = std::chrono::steady_clock::now();
     benchmark::DoNotOptimize(server.inventory_move(*table.player, from, into, 1));
     took_ns +=
         std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count();
     state.PauseTiming();
-    table.node_inv().set_stack("store", 6, ItemStack("default:cobble", 90));
+    table.node_inv().set_stack("store", 8, ItemStack("default:steel_ingot", 9));
     state.ResumeTiming();
   }
   const double per_put = took_ns / static_cast<double>(state.iterations());

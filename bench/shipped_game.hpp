@@ -11,10 +11,12 @@
 #include <memory>
 #include <string>
 #include <system_error>
+#include <vector>
 
 #include "builtin/scripts.hpp"
 #include "engine/core.hpp"
 #include "engine/env.hpp"
+#include "engine/items.hpp"
 #include "engine/server.hpp"
 #include "games/quillanth/catalogue.hpp"
 #include "tinkerloom2/crafting_mod.hpp"
@@ -64,6 +66,18 @@ class ShippedGame {
   std::unique_ptr<engine::App> app_;
   std::unique_ptr<engine::ScriptEnv> env_;
 };
+
+// A crafting table's store of ten stacks: trunks, planks, sticks, cobble, steel and coal.
+inline const std::vector<engine::ItemStack>& sample_store() {
+  static const std::vector<engine::ItemStack> stacks{
+      engine::ItemStack("default:tree", 20),       engine::ItemStack("default:jungletree", 10),
+      engine::ItemStack("default:wood", 64),       engine::ItemStack("default:junglewood", 30),
+      engine::ItemStack("default:stick", 40),      engine::ItemStack("default:stick", 20),
+      engine::ItemStack("default:cobble", 99),     engine::ItemStack("default:cobble", 30),
+      engine::ItemStack("default:steel_ingot", 9), engine::ItemStack("default:coal_lump", 15),
+  };
+  return stacks;
+}
 
 // Nanoseconds per call of fn, best of a few timed runs.
 template <class Fn>

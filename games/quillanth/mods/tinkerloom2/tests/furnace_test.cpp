@@ -3,8 +3,7 @@
 // lists, and bounded stored times.
 #include <gtest/gtest.h>
 
-#include <cmath>
-#include <limits>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -206,18 +205,12 @@ TEST_F(ShippedFurnace, DiggingNeedsEveryListEmpty) {
 
 TEST_F(ShippedFurnace, TheFormHasItsListsAndTheGuideButton) {
   const auto form = furnace_.form();
-  std::vector<std::string> lists;
-  for (const auto& e : form) {
-    if (e.name == "list" || e.name == "listring") {
-      lists.push_back(e.name + " " + e.field(0) + " " + e.field(1) + " " + e.field(4));
-    }
-  }
-  EXPECT_EQ(lists, (std::vector<std::string>{
-                       "list current_name input ", "list current_name input 1",
-                       "list current_name output ", "list current_player main ",
-                       "list current_player main 8", "listring current_name output ",
-                       "listring current_player main ", "listring current_name input ",
-                       "listring current_player main "}));
+  EXPECT_EQ(lists_of(form),
+            (std::vector<std::string>{"list current_name input ", "list current_name input 1",
+                                      "list current_name output ", "list current_player main ",
+                                      "list current_player main 8", "listring current_name output",
+                                      "listring current_player main", "listring current_name input",
+                                      "listring current_player main"}));
   EXPECT_EQ(buttons_of(form), std::vector<std::string>{"show_guide=Show\nGuide"});
   EXPECT_TRUE(furnace_.player().submit_node(furnace_.pos, {{"show_guide", "x"}}));
   EXPECT_EQ(furnace_.player().shown_form()->name, "crafting:craftguide_furnace");
@@ -317,72 +310,82 @@ TEST(FurnaceRepair, ABurningFurnaceWithoutATimerTurnsIdle) {
   EXPECT_EQ(furnace.node_inv().size("input"), 2);
 }
 
-TEST(FurnaceStorage, ABurningFurnaceGoesOnAfterARestart) {
-  const testkit::WorldFolder folder(shipped_game());
-  const engine::NodePos pos{0, 1, 0};
-  {
-    auto game = folder.start();
-    ASSERT_NE(game, nullptr);
-    engine::Map& map = game->server().map();
+// A furnace in a game on a world folder, and a player who puts fuel into it.
+class StoredFurnace : public ::testing::Test {
+ protected:
+  // The furnace set, its form open, 3 cobble in it; with fuel, one coal lump, so it burns.
+  testkit::PlayerDriver set_up(testkit::StoredGame& game, bool fuel) {
+    engine::Map& map = game.server().map();
     quillanth::game_kit::clear_box(map, {-2, -2, -2}, {2, 3, 2});
-    ASSERT_TRUE(map.set_node(pos, engine::Node{"crafting:furnace"}));
-    auto ann = game->join("ann");
+    EXPECT_TRUE(map.set_node(pos_, engine::Node{"crafting:furnace"}));
+    map.meta(pos_).inventory()->set_stack("input", 0, ItemStack("default:cobble", 3));
+    auto ann = game.join("ann");
     ann.player().set_pos({0, 1, 2});
-    ASSERT_TRUE(ann.rightclick(pos).ok());
-    ann.player().inventory().set_stack("main", 0, ItemStack("default:cobble", 3));
-    ann.player().inventory().set_stack("main", 1, ItemStack("default:coal_lump", 1));
-    ASSERT_EQ(ann.move(own_slot("main", 0), node_slot("input", 0), 3), 3);
-    ASSERT_EQ(ann.move(own_slot("main", 1), node_slot("input", 1), 1), 1);
+    EXPECT_TRUE(ann.rightclick(pos_).ok());
+    if (fuel) add_coal(ann);
+    return ann;
+  }
+  void add_coal(testkit::PlayerDriver& ann) {
+    ann.player().inventory().set_stack("main", 0, ItemStack("default:coal_lump", 1));
+    EXPECT_EQ(ann.move(own_slot("main", 0), node_slot("input", 1), 1), 1);
+  }
+  // The second game on the folder, with the furnace's block loaded.
+  std::unique_ptr<testkit::StoredGame> restart() {
+    auto game = folder_.start();
+    EXPECT_NE(game, nullptr);
+    if (game != nullptr) game->server().map().load_area(pos_, pos_);
+    return game;
+  }
+
+  const testkit::WorldFolder folder_{shipped_game()};
+  const engine::NodePos pos_{0, 1, 0};
+};
+
+TEST_F(StoredFurnace, ABurningFurnaceGoesOnAfterARestart) {
+  {
+    auto game = folder_.start();
+    ASSERT_NE(game, nullptr);
+    auto ann = set_up(*game, true);
     game->server().step(1);
     ASSERT_TRUE(game->server().save().ok());
   }
-  auto game = folder.start();
+  auto game = restart();
   ASSERT_NE(game, nullptr);
   engine::Map& map = game->server().map();
-  map.load_area(pos, pos);
-  EXPECT_EQ(map.get_node(pos).name, "crafting:furnace_active");
-  game->server().step(5);
-  EXPECT_EQ(map.meta(pos).inventory()->stack("output", 0).to_string(), "default:stone");
+  EXPECT_EQ(map.get_node(pos_).name, "crafting:furnace_active");
+  // 1 s burnt before the save: the first batch is due 2 s after the restart.
+  game->server().step(1.5);
+  EXPECT_TRUE(map.meta(pos_).inventory()->is_empty("output"));
+  game->server().step(1);
+  EXPECT_EQ(map.meta(pos_).inventory()->stack("output", 0).to_string(), "default:stone");
 }
 
-TEST(FurnaceStorage, AnInfiniteStoredBurnTimeReadsAsBurntOut) {
-  const testkit::WorldFolder folder(shipped_game());
-  const engine::NodePos pos{0, 1, 0};
+TEST_F(StoredFurnace, AnInfiniteStoredBurnTimeReadsAsBurntOut) {
   {
-    auto game = folder.start();
+    auto game = folder_.start();
     ASSERT_NE(game, nullptr);
     engine::Map& map = game->server().map();
-    quillanth::game_kit::clear_box(map, {-2, -2, -2}, {2, 3, 2});
-    ASSERT_TRUE(map.set_node(pos, engine::Node{"crafting:furnace"}));
-    engine::Inventory& inv = *map.meta(pos).inventory();
-    inv.set_stack("input", 0, ItemStack("default:cobble", 3));
+    auto ann = set_up(*game, true);
+    ASSERT_EQ(map.get_node(pos_).name, "crafting:furnace_active");
     // Started, then the stored time damaged.
-    auto ann = game->join("ann");
-    ann.player().set_pos({0, 1, 2});
-    ASSERT_TRUE(ann.rightclick(pos).ok());
-    ann.player().inventory().set_stack("main", 0, ItemStack("default:coal_lump", 1));
-    ASSERT_EQ(ann.move(own_slot("main", 0), node_slot("input", 1), 1), 1);
-    ASSERT_EQ(map.get_node(pos).name, "crafting:furnace_active");
-    map.meta(pos).set_text("burntime", "inf");
+    map.meta(pos_).set_text("burntime", "inf");
     game->server().step(3);
-    EXPECT_EQ(map.get_node(pos).name, "crafting:furnace");
-    EXPECT_EQ(map.meta(pos).text("infotext"), "Fuel time: 0 | Item time: inf");
-    // Once more on a burning node, so a timer is saved with the damaged time.
-    ann.player().inventory().set_stack("main", 0, ItemStack("default:coal_lump", 1));
-    ASSERT_EQ(ann.move(own_slot("main", 0), node_slot("input", 1), 1), 1);
-    map.meta(pos).set_text("burntime", "1e999");
+    EXPECT_EQ(map.get_node(pos_).name, "crafting:furnace");
+    EXPECT_EQ(map.meta(pos_).text("infotext"), "Fuel time: 0 | Item time: inf");
+    // Once more on a burning node, so a timer is saved beside the damaged time.
+    add_coal(ann);
+    map.meta(pos_).set_text("burntime", "1e999");
     ASSERT_TRUE(game->server().save().ok());
     EXPECT_FALSE(game->logged(engine::LogLevel::error, ""));  // no error line at all
   }
-  auto game = folder.start();
+  auto game = restart();
   ASSERT_NE(game, nullptr);
   engine::Map& map = game->server().map();
-  map.load_area(pos, pos);
-  EXPECT_EQ(map.get_node(pos).name, "crafting:furnace_active");
+  EXPECT_EQ(map.get_node(pos_).name, "crafting:furnace_active");
   // "1e999" reads as a burnt-out fuel too, and no coal is left to burn.
   game->server().step(3);
-  EXPECT_EQ(map.get_node(pos).name, "crafting:furnace");
-  EXPECT_FALSE(map.timer(pos).is_started());
+  EXPECT_EQ(map.get_node(pos_).name, "crafting:furnace");
+  EXPECT_FALSE(map.timer(pos_).is_started());
   EXPECT_FALSE(game->logged(engine::LogLevel::error, ""));
 }
 

@@ -79,15 +79,9 @@ class TestGuide : public ::testing::Test {
     return settings;
   }
   void add_recipe(CountMap input, CountMap output, CountMap returns = {}) {
-    crafting::register_recipe(
-        station_.mod(), "table",
-        Recipe{
-            .input = std::move(input), .output = std::move(output), .returns = std::move(returns)});
+    add_table_recipe(station_.mod(), std::move(input), std::move(output), std::move(returns));
   }
-  // Products numbered items 2 .. n + 1, from one item 1 each.
-  void add_products(int n) {
-    for (int i = 2; i <= n + 1; ++i) add_recipe({{numbered_item(1), 1}}, {{numbered_item(i), 1}});
-  }
+  void add_products(int n) { add_numbered_products(station_.mod(), n); }
   // k recipes for one product, from k other single items.
   void add_recipes_of(int product, int k, int first_input) {
     for (int i = 0; i < k; ++i) {

@@ -101,6 +101,23 @@ class Station {
   testkit::PlayerDriver player_;
 };
 
+// Registers a "table" recipe.
+inline void add_table_recipe(quillanth::crafting::CraftingMod& mod,
+                             quillanth::crafting::CountMap input,
+                             quillanth::crafting::CountMap output,
+                             quillanth::crafting::CountMap returns = {}) {
+  quillanth::crafting::register_recipe(
+      mod, "table",
+      quillanth::crafting::Recipe{
+          .input = std::move(input), .output = std::move(output), .returns = std::move(returns)});
+}
+// n "table" products, numbered items 2 .. n + 1, each made from one item 1.
+inline void add_numbered_products(quillanth::crafting::CraftingMod& mod, int n) {
+  for (int i = 2; i <= n + 1; ++i) {
+    add_table_recipe(mod, {{numbered_item(1), 1}}, {{numbered_item(i), 1}});
+  }
+}
+
 // The elements of a parsed form with the name, in order.
 inline std::vector<engine::FormElement> elements_named(const std::vector<engine::FormElement>& form,
                                                        const std::string& name) {
@@ -116,6 +133,17 @@ inline std::vector<std::string> buttons_of(const std::vector<engine::FormElement
   std::vector<std::string> found;
   for (const auto& element : elements_named(form, "button")) {
     found.push_back(element.field(2) + "=" + element.field(3));
+  }
+  return found;
+}
+
+// The lists and list rings, "list LOCATION LIST START" and "listring LOCATION LIST".
+inline std::vector<std::string> lists_of(const std::vector<engine::FormElement>& form) {
+  std::vector<std::string> found;
+  for (const auto& e : form) {
+    if (e.name == "list")
+      found.push_back("list " + e.field(0) + " " + e.field(1) + " " + e.field(4));
+    if (e.name == "listring") found.push_back("listring " + e.field(0) + " " + e.field(1));
   }
   return found;
 }

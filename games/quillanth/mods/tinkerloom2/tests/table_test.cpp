@@ -38,15 +38,9 @@ class TestTable : public ::testing::Test {
                "crafting:table") {}
 
   void add_recipe(CountMap input, CountMap output, CountMap returns = {}) {
-    crafting::register_recipe(
-        table_.mod(), "table",
-        Recipe{
-            .input = std::move(input), .output = std::move(output), .returns = std::move(returns)});
+    add_table_recipe(table_.mod(), std::move(input), std::move(output), std::move(returns));
   }
-  // n products, numbered items 2 .. n + 1, each made from one item 1.
-  void add_products(int n) {
-    for (int i = 2; i <= n + 1; ++i) add_recipe({{numbered_item(1), 1}}, {{numbered_item(i), 1}});
-  }
+  void add_products(int n) { add_numbered_products(table_.mod(), n); }
   std::string page_label() {
     const auto labels = labels_of(table_.form());
     return labels.empty() ? "" : labels.front();
@@ -73,17 +67,11 @@ TEST_F(ShippedTable, ANewTableShowsMinModeAnEmptyStoreAndOnePageOfEmptySlots) {
   EXPECT_TRUE(table_.node_inv().is_empty("output"));
   EXPECT_EQ(table_.meta().text("row"), "0");
   // The lists and their rings, in order.
-  std::vector<std::string> lists;
-  for (const auto& e : form) {
-    if (e.name == "list" || e.name == "listring") {
-      lists.push_back(e.name + " " + e.field(0) + " " + e.field(1) + " " + e.field(4));
-    }
-  }
-  EXPECT_EQ(lists, (std::vector<std::string>{
-                       "list current_name store ", "list current_name output ",
-                       "list current_player main ", "list current_player main 8",
-                       "listring current_name output ", "listring current_player main ",
-                       "listring current_name store ", "listring current_player main "}));
+  EXPECT_EQ(lists_of(form), (std::vector<std::string>{
+                                "list current_name store ", "list current_name output ",
+                                "list current_player main ", "list current_player main 8",
+                                "listring current_name output", "listring current_player main",
+                                "listring current_name store", "listring current_player main"}));
 }
 
 TEST_F(ShippedTable, ListsOneCraftInMinModeAndAllTheStorePaysForInMaxMode) {
@@ -326,10 +314,11 @@ TEST_F(OneAFourB, OnlyWhatTheChosenRecipeCanPayForIsHandedOut) {
 
 TEST_F(OneAFourB, WhatAReceiverTookUnpaidIsTakenBack) {
   // A list that takes one item fewer than it is offered.
-  table_.server().create_detached_inventory(
-      "short", {.allow_put = [](const std::string&, int, const ItemStack& stack, engine::Player&) {
-        return stack.count() - 1;
-      }});
+  engine::DetachedCallbacks short_by_one;
+  short_by_one.allow_put = [](const std::string&, int, const ItemStack& stack, engine::Player&) {
+    return stack.count() - 1;
+  };
+  table_.server().create_detached_inventory("short", std::move(short_by_one));
   table_.server().detached_inventory("short")->set_size("in", 1);
   table_.own_inv().set_stack("main", 0, ItemStack(numbered_item(3), 5));
   // The table allows 4 (B pays); the list takes 3, which only three A would pay.

@@ -274,20 +274,18 @@ class FurnaceRules {
     const auto fuel_recipes = ingredient_recipes(s.fuel_stack.name());
     const Recipe* item_fuel = fuel_record(s.item_stack.name());
     const Recipe* fuel_fuel = fuel_record(s.fuel_stack.name());
-    bool swap = false;
-    if (!item_recipes.empty() && fuel_fuel != nullptr && graded(item_recipes, fuel_fuel)) {
-      swap = false;
-    } else if (!fuel_recipes.empty() && item_fuel != nullptr && graded(fuel_recipes, item_fuel)) {
-      swap = true;
-    } else if (fuel_fuel != nullptr) {
-      swap = false;
-    } else if (item_fuel != nullptr) {
-      swap = true;
-    } else if (!item_recipes.empty()) {
-      swap = false;
-    } else {
-      swap = !fuel_recipes.empty();
-    }
+    const bool swap = [&] {
+      if (!item_recipes.empty() && fuel_fuel != nullptr && graded(item_recipes, fuel_fuel)) {
+        return false;
+      }
+      if (!fuel_recipes.empty() && item_fuel != nullptr && graded(fuel_recipes, item_fuel)) {
+        return true;
+      }
+      if (fuel_fuel != nullptr) return false;
+      if (item_fuel != nullptr) return true;
+      if (!item_recipes.empty()) return false;
+      return !fuel_recipes.empty();
+    }();
     if (swap) std::swap(s.item_stack, s.fuel_stack);
     return swap;
   }

@@ -150,8 +150,9 @@ std::string recipe_button(int column, double y, const std::string& item, const s
 std::string product_grid(const std::vector<std::string>& products, const GuidePage& page) {
   std::string out;
   for (int i = 1; i <= products_per_page; ++i) {
-    const form::Rect at{static_cast<double>((i - 1) % grid_columns),
-                        static_cast<double>((i - 1) / grid_columns), 1, 1};
+    const int column = (i - 1) % grid_columns;
+    const int row = (i - 1) / grid_columns;
+    const form::Rect at{static_cast<double>(column), static_cast<double>(row), 1, 1};
     const long long number = i + products_per_page * page.output_page;
     if (number >= 1 && number <= static_cast<long long>(products.size())) {
       out += form::item_image_button(at, products[static_cast<std::size_t>(number - 1)],

@@ -194,7 +194,9 @@ class TableRules {
     std::vector<ItemStack> products =
         get_craftable_items(mod_, "table", inv->list("store"), max_mode, sort_);
     const auto n = static_cast<int>(products.size());
-    products.resize(static_cast<std::size_t>(n + (page_slots - n % page_slots)));
+    // Whole pages, and a further one when the products fill theirs exactly.
+    const int size = n + (page_slots - n % page_slots);
+    products.resize(static_cast<std::size_t>(size));
     inv->set_list("output", std::move(products));
   }
 

@@ -350,6 +350,14 @@ TEST_F(ShippedGuide, TheGuideItemsOpenTheirGuideAndStayInHand) {
   EXPECT_EQ(station_.meta().text("row"), row);
 }
 
+TEST(GuideItems, ABookshelfTakesThem) {
+  Station shelf(shipped_game(), "default:bookshelf");
+  EXPECT_EQ(shelf.put(ItemStack("crafting:table_guide", 1), "books", 0), 1);
+  EXPECT_EQ(shelf.put(ItemStack("crafting:furnace_guide", 1), "books", 1), 1);
+  EXPECT_EQ(stacks_of(shelf.node_inv(), "books"),
+            (std::vector<std::string>{"crafting:table_guide", "crafting:furnace_guide"}));
+}
+
 TEST(GuidesOff, NothingOfTheGuideExists) {
   Station station(shipped_game({{switch_key("show_guides"), "false"}}), "crafting:table");
   EXPECT_FALSE(station.mod().guide.has_value());

@@ -8,7 +8,6 @@
 
 #include "app/form_text.hpp"
 #include "app/play_actions.hpp"
-#include "engine/chat.hpp"
 #include "engine/core.hpp"
 #include "engine/log.hpp"
 #include "engine/server.hpp"

@@ -77,18 +77,16 @@ void put_benchmark(benchmark::State& state, int synthetic) {
   const engine::InventorySlot from{"current_player", "main", 0};
   // Onto the steel, which has room.
   const engine::InventorySlot into{"current_name", "store", 8};
-  double took_ns = 0;
-  for (auto _ : state) {
+  // Putting the item back costs a plain slot write, no reaction.
+  auto put_once = [&] {
     own.set_stack("main", 0, ItemStack("default:steel_ingot", 1));
-    const auto start = std::chrono::steady_clock::now();
-    benchmark::DoNotOptimize(server.inventory_move(*table.player, from, into, 1));
-    took_ns +=
-        std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count();
-    state.PauseTiming();
+    const int moved = server.inventory_move(*table.player, from, into, 1).moved;
     table.node_inv().set_stack("store", 8, ItemStack("default:steel_ingot", 9));
-    state.ResumeTiming();
-  }
-  const double per_put = took_ns / static_cast<double>(state.iterations());
+    return moved;
+  };
+  for (auto _ : state) benchmark::DoNotOptimize(put_once());
+  // Both sides best of a few runs, so load on a shared machine weighs on neither.
+  const double per_put = best_ns_per_call(put_once, 200);
   const std::vector<ItemStack> after = table.node_inv().list("store");
   const double per_list = best_ns_per_call(
       [&] { return quillanth::crafting::get_craftable_items(mod, "table", after, false, false); },

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <cmath>
 #include <optional>
 #include <string>
@@ -10,6 +11,7 @@
 #include "app/console_words.hpp"
 #include "app/form_text.hpp"
 #include "engine/actions.hpp"
+#include "engine/auth.hpp"
 #include "engine/chat.hpp"
 #include "engine/form.hpp"
 #include "engine/items.hpp"
@@ -394,8 +396,13 @@ std::string describe_object(const engine::ObjectHandle& object) {
       text += " " + falling->node().name;
     }
   }
-  return text + " at " + short_pos(object.pos().value_or(engine::Vec3{})) + " hp " +
-         std::to_string(object.hp().value_or(0));
+  text += " at " + short_pos(object.pos().value_or(engine::Vec3{})) + " hp " +
+          std::to_string(object.hp().value_or(0));
+  if (const engine::EntityLogic* logic = object.logic()) {
+    const std::string state = logic->describe();
+    if (!state.empty()) text += ", " + engine::escape_control_chars(state);
+  }
+  return text;
 }
 
 void action_objects(PlaySession& session, std::string_view args) {
@@ -692,6 +699,38 @@ void action_sounds(PlaySession& session, std::string_view /*args*/) {
               (playing.empty() ? std::string("none") : engine::join(playing, " ")));
 }
 
+// The acting player's stored authentication record, as an operator editing it would see and
+// change it: privileges are added whether or not anything registered them.
+
+// Letters, digits and "_".
+bool valid_priv_name(const std::string& name) {
+  return !name.empty() && std::all_of(name.begin(), name.end(), [](char c) {
+    return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '_';
+  });
+}
+
+void action_stored_privs(PlaySession& session, std::string_view args) {
+  engine::Player* player = need_player(session);
+  if (player == nullptr) return;
+  engine::AuthHandler& auth = session.server()->auth();
+  const std::string& name = player->player_name();
+  const engine::AuthRecord* record = auth.record(name);
+  if (record == nullptr) return session.say("no stored record for " + name);
+  if (!args.empty()) {
+    const auto added = words_of(engine::replace_all(args, ",", " "));
+    const bool valid = !added.empty() && std::all_of(added.begin(), added.end(), valid_priv_name);
+    if (!valid) return session.say("usage: :stored-privs [PRIV ...] (letters, digits and _)");
+    engine::PrivSet privs = record->privileges;
+    for (const std::string& priv : added) privs[priv] = true;
+    const engine::Status written = auth.set_privileges(name, std::move(privs));
+    if (!written) return session.say(written.error);
+    record = auth.record(name);
+  }
+  const auto held = engine::held_privs(record->privileges);
+  session.say("stored privileges of " + name + ": " +
+              (held.empty() ? std::string("none") : engine::join(held, ", ")));
+}
+
 constexpr std::array actions{
     PlayAction{
         .name = "help", .params = "", .help = "list the console actions", .run = action_help},
@@ -781,6 +820,10 @@ constexpr std::array actions{
                .run = action_time},
     PlayAction{
         .name = "sounds", .params = "", .help = "list the sounds you heard", .run = action_sounds},
+    PlayAction{.name = "stored-privs",
+               .params = "[PRIV ...]",
+               .help = "show your stored privileges, or add to them",
+               .run = action_stored_privs},
     PlayAction{.name = "as",
                .params = "[NAME]",
                .help = "act as the player NAME (joining it); without NAME show who acts",

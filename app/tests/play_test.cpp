@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -256,6 +257,54 @@ TEST(PlayConsoleTime, TimerShowsTimeoutAndElapsed) {
             "timer at (1,2,3): timeout 40 elapsed 2.5\n"
             "no timer at (0,0,0)\n"
             "usage: :timer X Y Z\n");
+}
+
+TEST(PlayConsolePlayers, StoredPrivsShowsAndAddsToTheStoredRecordRegisteredOrNot) {
+  testkit::TestGame game;
+  ASSERT_TRUE(game.ok()) << game.error();
+  const std::string usage = "usage: :stored-privs [PRIV ...] (letters, digits and _)\n";
+  EXPECT_EQ(play_on(game,
+                    ":stored-privs\n"
+                    ":stored-privs immortal\n"
+                    ":stored-privs fly, zeta_2 fly\n"
+                    ":stored-privs ,\n"
+                    ":stored-privs bad-name\n"
+                    ":stored-privs\n"),
+            "playing W as p; :help lists the console actions\n"
+            "stored privileges of p: interact, shout\n"
+            "stored privileges of p: immortal, interact, shout\n"
+            "stored privileges of p: fly, immortal, interact, shout, zeta_2\n" +
+                usage + usage + "stored privileges of p: fly, immortal, interact, shout, zeta_2\n");
+  EXPECT_FALSE(game.server().privileges().is_registered("immortal"));
+  EXPECT_TRUE(game.server().has_privs("p", {"immortal", "zeta_2"}).ok);
+}
+
+// Shows its state to the console.
+class Described : public engine::EntityLogic {
+ public:
+  [[nodiscard]] std::string describe() const override { return "state stand\x01"; }
+};
+
+TEST(PlayConsolePlayers, ObjectsAppendWhatAnEntityTellsAboutItselfAfterItsHitPoints) {
+  testkit::TestGame game;
+  ASSERT_TRUE(game.ok()) << game.error();
+  ASSERT_TRUE(game.server().registry().register_entity(
+      "test:described",
+      engine::EntityDef{.factory = [] { return std::make_unique<Described>(); }}));
+  ASSERT_TRUE(game.server().registry().register_entity(
+      "test:silent",
+      engine::EntityDef{.factory = [] { return std::make_unique<engine::EntityLogic>(); }}));
+  engine::ObjectStore& objects = game.server().objects();
+  game.server().map().load_area({-8, 0, -8}, {8, 16, 8});
+  ASSERT_TRUE(objects.spawn_entity({1, 10, 0}, "test:described"));
+  ASSERT_TRUE(objects.spawn_entity({2, 10, 0}, "test:silent"));
+  EXPECT_EQ(play_on(game, ":pos 0 10 0\n:objects 3\n"),
+            "playing W as p; :help lists the console actions\n"
+            "position (0,10,0)\n"
+            "objects within 3 of you:\n"
+            "  1 test:described at (1,10,0) hp 10, state stand\\x01\n"
+            "  2 test:silent at (2,10,0) hp 10\n"
+            "  3 player p at (0,10,0) hp 20 (you)\n");
 }
 
 TEST(LogLineFormat, LevelInBracketsExceptForDebugOutput) {

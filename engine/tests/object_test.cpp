@@ -153,6 +153,39 @@ TEST_F(ObjectWorld, FallingOntoGroundEndsExactlyOnTopWithVerticalVelocityZero) {
   EXPECT_EQ(mob.velocity()->y, 0.0);
 }
 
+// A box whose bottom starts inside a floor cell rests on that cell, lifted onto it when there
+// is room; with min y -0.01 it starts above the floor and falls onto it as any box does.
+TEST_F(ObjectWorld, BoxStartingInsideTheFloorIsLiftedOntoItAndNeverFallsThrough) {
+  struct Case {
+    const char* what;
+    std::array<double, 6> box;
+    std::vector<NodePos> stone;  // beside the floor at y = 0
+    double rests_at;
+  };
+  const Case cases[] = {
+      {"air under the floor", {-0.35, -1.0, -0.35, 0.35, 0.8, 0.35}, {}, 1.5},
+      {"stone under the floor", {-0.35, -1.0, -0.35, 0.35, 0.8, 0.35}, {{0, -1, 0}}, 1.5},
+      {"no room once lifted", {-0.35, -1.0, -0.35, 0.35, 0.8, 0.35}, {{0, 2, 0}}, 1.0},
+      {"bottom above the floor", {-0.2, -0.01, -0.2, 0.2, 0.3, 0.2}, {}, 0.51},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    const std::string kind = "test:box" + std::to_string(n++);
+    ASSERT_TRUE(server().registry().register_entity(
+        kind, EntityDef{.properties = {.physical = true, .collisionbox = c.box},
+                        .factory = [this] { return std::make_unique<Probe>(script); }}));
+    for (const NodePos& p : c.stone) map().set_node(p, Node{"test:stone"});
+    ObjectHandle mob = spawn({0, 1, 0}, kind.c_str());
+    mob.set_acceleration({0, -10, 0});
+    game.step(0.05, 20);
+    EXPECT_DOUBLE_EQ(mob.pos()->y, c.rests_at) << c.what;
+    EXPECT_EQ(mob.velocity()->y, 0.0) << c.what;
+    EXPECT_TRUE(mob.touching_ground()) << c.what;
+    mob.remove();
+    for (const NodePos& p : c.stone) map().set_node(p, Node{});
+  }
+}
+
 TEST_F(ObjectWorld, WalkingAlongTheGroundStopsAtAWallWithHorizontalVelocityZero) {
   map().set_node(NodePos{4, 1, 0}, Node{"test:stone"});
   map().set_node(NodePos{4, 2, 0}, Node{"test:stone"});

@@ -56,6 +56,8 @@ class EntityLogic {
     (void)dir;
   }
   virtual void rightclicked(ObjectHandle& clicker) { (void)clicker; }
+  // A short text about the object's state for the game console; empty for none.
+  [[nodiscard]] virtual std::string describe() const { return {}; }
 
   // The object this logic drives (set before activation); use it from any hook to read or
   // change the object itself. Defined with the object store.

@@ -16,6 +16,12 @@
 // - Physics for physical entities: velocity += acceleration * dtime, then movement along y,
 //   x and z in turn, each clamped against solid nodes (an unloaded cell, "ignore", and an
 //   unknown node count as solid); a blocked axis sets that velocity component to exactly 0.
+//   A sweep never carries a box through a blocking cell it already overlaps: a downward move
+//   that starts with the box's bottom inside a blocking cell (above the cell's bottom face) is
+//   blocked there (vertical velocity 0, touching the ground) and lifts the box to rest on that
+//   cell's top face when the cells it then occupies do not block, else leaves it where it is.
+//   Sideways and upward moves only stop at blocking cells ahead, so a box inside one moves
+//   out of it by a hop.
 //   Non-physical entities move freely.
 // - Unloading a block stores each entity whose position lies in it as (kind, position,
 //   static data) and removes it; loading the block activates the stored ones again with the

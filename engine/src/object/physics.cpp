@@ -56,8 +56,21 @@ bool slab_blocks(const Map& map, int a, int n, const std::array<int, 3>& from,
   return false;
 }
 
+// A box falling with its bottom inside the blocking slab at y = n (above the slab's bottom
+// face): blocked there, and lifted to rest on the slab's top face when the cells it would then
+// occupy are free; otherwise it stays where it is.
+AxisMove lift_onto_cell(const Map& map, const Axes& pos, const std::array<double, 6>& box, int n,
+                        const std::array<int, 3>& from, const std::array<int, 3>& to) {
+  const double lifted = (n + 0.5) - box[1];
+  for (int m = n + 1; m <= last_cell(lifted + box[4]); ++m) {
+    if (slab_blocks(map, 1, m, from, to)) return {pos[1], true};
+  }
+  return {lifted, true};
+}
+
 // Moves the box of an object at pos by d (non-zero) along axis a and stops it at the first
-// blocking slab in its way.
+// blocking slab in its way. A downward move never carries the box through a blocking cell its
+// bottom is already in.
 AxisMove sweep(const Map& map, const Axes& pos, const std::array<double, 6>& box, int a, double d) {
   std::array<int, 3> from{};
   std::array<int, 3> to{};
@@ -74,6 +87,12 @@ AxisMove sweep(const Map& map, const Axes& pos, const std::array<double, 6>& box
     }
   } else {
     const double lo = pos[a] + box[a];
+    // A bottom on the bottom face of its cell (a box resting on the cell below) is not
+    // inside that cell.
+    const bool bottom_inside = lo - (from[a] - 0.5) > contact_tolerance;
+    if (a == 1 && bottom_inside && slab_blocks(map, a, from[a], from, to)) {
+      return lift_onto_cell(map, pos, box, from[a], from, to);
+    }
     const int start = static_cast<int>(std::floor(lo - 0.5 + contact_tolerance));
     const int end = first_cell(lo + d);
     for (int n = start; n >= end; --n) {

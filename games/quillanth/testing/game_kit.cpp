@@ -52,8 +52,13 @@ GameTest::GameTest(testkit::TestGameOptions options) : game_(std::move(options))
 }
 
 void GameTest::run_action(const std::string& label, const engine::NodePos& pos) {
+  run_action(label, pos, 0, 0);
+}
+
+void GameTest::run_action(const std::string& label, const engine::NodePos& pos,
+                          int objects_in_block, int objects_in_wider_area) {
   const engine::NodeActionDef& def = node_action(registry(), label);
-  if (def.action) def.action(pos, map().get_node(pos), 0, 0);
+  if (def.action) def.action(pos, map().get_node(pos), objects_in_block, objects_in_wider_area);
 }
 
 }  // namespace quillanth::game_kit

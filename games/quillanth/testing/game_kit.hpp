@@ -51,8 +51,12 @@ class GameTest : public ::testing::Test {
   [[nodiscard]] const engine::Registry& registry() { return game_.server().registry(); }
   [[nodiscard]] std::string name_at(const engine::NodePos& pos) { return map().get_node(pos).name; }
   // One run of a registered periodic action at the node at pos, as the scheduler makes it
-  // once it picked that node.
+  // once it picked that node, with no objects counted around it.
   void run_action(const std::string& label, const engine::NodePos& pos);
+  // The same with the object counts a pass would give: those in the node's block, and those
+  // in it and its 26 neighbours.
+  void run_action(const std::string& label, const engine::NodePos& pos, int objects_in_block,
+                  int objects_in_wider_area);
 
   testkit::TestGame game_;
 };

@@ -5,6 +5,7 @@
 #include "ember_stub/init.hpp"
 #include "farming/init.hpp"
 #include "fire/init.hpp"
+#include "mobs/init.hpp"
 #include "newcomer_kit/init.hpp"
 #include "tinkerloom2/init.hpp"
 #include "wool/init.hpp"
@@ -22,6 +23,7 @@ engine::ModCatalogue mods() {
       {"ember_stub", &quillanth::ember_stub::load},
       {"farming", &quillanth::farming::load},
       {"fire", &quillanth::fire::load},
+      {"mobs", &quillanth::mobs::load},
       {"newcomer_kit", &quillanth::newcomer_kit::load},
       {"wool", &quillanth::wool::load},
       // World mods: their code lives under worldmods/, their data in each world's folder.

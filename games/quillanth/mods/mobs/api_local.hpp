@@ -1,0 +1,38 @@
+// Private to the framework: the table's operations as the api module binds them, and what the
+// framework's modules share (the settings reading, the distance from the origin, the report of
+// a refused registration).
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "engine/core.hpp"
+#include "engine/env.hpp"
+#include "engine/vec.hpp"
+#include "mobs/mobs_table.hpp"
+
+namespace quillanth::mobs {
+
+// Registration (api.cpp).
+engine::Status register_mob(engine::ScriptEnv& env, const std::string& name, MobDef def);
+engine::Status register_arrow(engine::ScriptEnv& env, const std::string& name, ArrowDef def);
+
+// Spawning (spawning.cpp).
+engine::Status register_spawn(engine::ScriptEnv& env, const std::string& name, SpawnRule rule);
+SpawnResult spawn_mob(engine::ScriptEnv& env, const engine::Vec3& pos, const std::string& name);
+RandomKind get_random(engine::ScriptEnv& env, const std::string& type);
+
+// The horizontal distance of two positions, rounded down; 0 when either is missing.
+[[nodiscard]] double horizontal_distance(const std::optional<engine::Vec3>& pos1,
+                                         const std::optional<engine::Vec3>& pos2);
+// get_distance, looked up by name, from the origin to pos.
+[[nodiscard]] double distance_from_origin(const engine::ScriptEnv& env,
+                                          const std::optional<engine::Vec3>& pos);
+
+// Logs a refused registration as "mobs: cannot register <name>: <reason>" and returns it.
+engine::Status refused(engine::ScriptEnv& env, const std::string& name, engine::Status status);
+
+// A setting through the boolean settings reading; unset reads as off.
+[[nodiscard]] bool setting_on(const engine::ScriptEnv& env, const std::string& key);
+
+}  // namespace quillanth::mobs

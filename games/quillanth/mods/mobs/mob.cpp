@@ -128,7 +128,7 @@ void Mob::step(double dtime) {
     self.set_acceleration({0, -gravity, 0});
   }
 
-  if (!take_fall_damage(self)) return;
+  if (!take_fall_damage(self, v)) return;
 
   if (pause_timer > 0) {
     pause_timer = std::max(0.0, pause_timer - dtime);
@@ -165,10 +165,10 @@ bool Mob::lose_hp(engine::ObjectHandle& self, int amount) {
   return false;
 }
 
-bool Mob::take_fall_damage(engine::ObjectHandle& self) {
+bool Mob::take_fall_damage(engine::ObjectHandle& self, const engine::Vec3& velocity) {
   // disable_fall_damage true is the kind that takes fall damage.
   if (definition().disable_fall_damage != true) return true;
-  if (self.velocity().value_or(engine::Vec3{}).y != 0) return true;
+  if (velocity.y != 0) return true;
   const double y = self.pos()->y;
   if (old_y) {
     // Resting heights differ by whole numbers only up to rounding, so a drop of 8 may measure

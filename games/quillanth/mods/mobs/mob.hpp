@@ -88,7 +88,7 @@ class Mob : public engine::EntityLogic {
   void run_behaviour();
 
   // Each returns false once the mob is removed.
-  bool take_fall_damage(engine::ObjectHandle& self);
+  bool take_fall_damage(engine::ObjectHandle& self, const engine::Vec3& velocity);
   bool take_environment_damage(engine::ObjectHandle& self);
   // Takes the hit points off; removes the mob at 0 or fewer and then returns false.
   bool lose_hp(engine::ObjectHandle& self, int amount);

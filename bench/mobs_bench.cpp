@@ -39,7 +39,7 @@ using engine::Vec3;
 constexpr double dtime = 0.05;
 constexpr std::array<double, 6> box{-0.3, -0.5, -0.3, 0.3, 0.5, 0.3};
 
-// A game environment with a server and the creature mod, nothing else.
+// A game environment with a server, the creature mod and the plain kind, nothing else.
 struct Game {
   engine::App app{engine::AppConfig{}};
   engine::ScriptEnv env{app, "game"};
@@ -47,6 +47,11 @@ struct Game {
   Game() {
     env.set_server(std::make_shared<engine::Server>(env, true));
     quillanth::mobs::load(env, engine::ModInfo{});
+    // The plain entity: physical, with a logic that does nothing.
+    static_cast<void>(server().registry().register_entity(
+        "bench:plain",
+        engine::EntityDef{.properties = {.physical = true, .collisionbox = box},
+                          .factory = [] { return std::make_unique<engine::EntityLogic>(); }}));
   }
   [[nodiscard]] engine::Server& server() const { return *env.server(); }
 };
@@ -71,10 +76,6 @@ struct Ground : Game {
   Ground() {
     engine::Registry& registry = server().registry();
     static_cast<void>(registry.register_node("bench:stone", engine::NodeDef{}));
-    static_cast<void>(registry.register_entity(
-        "bench:plain",
-        engine::EntityDef{.properties = {.physical = true, .collisionbox = box},
-                          .factory = [] { return std::make_unique<engine::EntityLogic>(); }}));
     static_cast<void>(quillanth::mobs::mobs_table(env).register_mob(
         "bench:mob", quillanth::mobs::MobDef{.hp_min = 10,
                                              .hp_max = 0,
@@ -143,10 +144,6 @@ struct Grass : Game {
   explicit Grass(int entities) {
     engine::Registry& registry = server().registry();
     static_cast<void>(registry.register_node("default:dirt_with_grass", engine::NodeDef{}));
-    static_cast<void>(registry.register_entity(
-        "bench:plain",
-        engine::EntityDef{.properties = {.physical = true, .collisionbox = box},
-                          .factory = [] { return std::make_unique<engine::EntityLogic>(); }}));
     server().map().set_generator([](const NodePos& min, engine::BlockWriter& writer) {
       const engine::ContentId grass = writer.content_id("default:dirt_with_grass");
       for (int z = 0; z < engine::block_size; ++z)

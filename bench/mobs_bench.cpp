@@ -100,7 +100,9 @@ struct Ground : Game {
     while (side * side < count) ++side;
     const double spacing = (area - 32.0) / side;
     for (int i = 0; i < count; ++i) {
-      const Vec3 pos{16 + spacing * (i % side), 1, 16 + spacing * (i / side)};
+      const int column = i % side;
+      const int row = i / side;
+      const Vec3 pos{16 + spacing * column, 1, 16 + spacing * row};
       auto added = server().objects().spawn_entity(pos, kind);
       if (!added) continue;
       added->set_acceleration({0, -10, 0});

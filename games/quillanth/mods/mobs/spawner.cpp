@@ -4,6 +4,7 @@
 #include <cmath>
 #include <optional>
 #include <string>
+#include <utility>
 #include <variant>
 
 #include "engine/form.hpp"
@@ -187,7 +188,7 @@ void load_spawner(engine::ScriptEnv& env) {
     on_punch(env, pos, puncher);
   };
   engine::Status status = server.registry().register_node(spawner_name, std::move(spawner));
-  if (!status) env.log().error("mobs: " + status.error);
+  if (!status) (void)refused(env, spawner_name, std::move(status));
 
   status = server.registry().register_node_action(
       {.label = "mobs spawner",
@@ -198,7 +199,7 @@ void load_spawner(engine::ScriptEnv& env) {
                         int objects_in_block, int objects_in_wider_area) {
          periodic_spawn(env, pos, objects_in_block, objects_in_wider_area);
        }});
-  if (!status) env.log().error("mobs: " + status.error);
+  if (!status) (void)refused(env, spawner_name, std::move(status));
 }
 
 }  // namespace quillanth::mobs

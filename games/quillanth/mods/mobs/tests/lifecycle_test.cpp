@@ -299,12 +299,12 @@ TEST_F(Lifecycle, AMobBroughtToZeroIsRemovedSilentlyWithNothingLeftBehind) {
 }
 
 struct FallCase {
-  const char* what;
-  std::optional<bool> disable_fall_damage;
-  double box_bottom;
-  int ground;  // the node the mob lands on
-  int drop;
-  int hp_after;
+  const char* what = "";
+  std::optional<bool> disable_fall_damage{};
+  double box_bottom = 0;
+  int ground = 0;  // the node the mob lands on
+  int drop = 0;
+  int hp_after = 0;
 };
 
 TEST_F(Lifecycle, FallDamageTakesTheNodesBeyondFiveForTheKindsThatTakeIt) {
@@ -356,8 +356,8 @@ TEST_F(Lifecycle, AFallBelowZeroHitPointsRemovesTheMob) {
 
 TEST_F(Lifecycle, RisingMobsArePushedAlongTheirMovementDirection) {
   struct Case {
-    MobDrawType drawtype;
-    engine::Vec3 push;
+    MobDrawType drawtype = MobDrawType::front;
+    engine::Vec3 push{};
   };
   const Case cases[] = {{MobDrawType::front, {0, -10, 2}}, {MobDrawType::side, {-2, -10, 0}}};
   int n = 0;

@@ -70,15 +70,14 @@ class Mob : public engine::EntityLogic {
   // "lifetimer", "tamed" and the kind's "textures"; hit points, state, the attack and
   // following are not kept.
   [[nodiscard]] std::string static_data() const override;
+  // Nothing yet: the engine takes the punch's damage off before it and removes a mob at 0 hit
+  // points after it.
   void punched(engine::ObjectHandle* hitter, double time_from_last_punch,
                const engine::ToolCaps* tool_caps, const engine::Vec3& dir) override;
   // The definition's on_rightclick, when it has one.
   void rightclicked(engine::ObjectHandle& clicker) override;
   // "state <state>, lifetimer <whole seconds rounded down>", and ", tamed" when tamed.
   [[nodiscard]] std::string describe() const override;
-
- protected:
-  [[nodiscard]] engine::ScriptEnv& env() const { return env_; }
 
  private:
   // The behaviour slots of the step: the random sound, and after environment damage the

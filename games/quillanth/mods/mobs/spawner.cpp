@@ -43,17 +43,13 @@ bool holds_immortal(const engine::Server& server, const std::string& name) {
 
 std::string formspec(engine::Map& map, const engine::NodePos& pos) {
   engine::MetaHandle meta = map.meta(pos);
-  auto text = [&meta](const char* key) { return engine::form_escape(meta.text(key)); };
-  return "size[6,6,false]"
-         "field[0.5,1;5.5,1;entity;Mob;" +
-         text("entity") +
-         "]"
-         "field[0.5,2.5;5.5,1;active_objects;Active Objects;" +
-         text("active_objects") +
-         "]"
-         "field[0.5,4;5.5,1;active_objects_wider;Active Objects Wider;" +
-         text("active_objects_wider") +
-         "]"
+  auto field = [&meta](const char* y, const char* key, const char* label) {
+    return std::string("field[0.5,") + y + ";5.5,1;" + key + ";" + label + ";" +
+           engine::form_escape(meta.text(key)) + "]";
+  };
+  return "size[6,6,false]" + field("1", "entity", "Mob") +
+         field("2.5", "active_objects", "Active Objects") +
+         field("4", "active_objects_wider", "Active Objects Wider") +
          "button_exit[0.5,5;5.5,1;send;Save]";
 }
 

@@ -56,7 +56,7 @@ int play(const cli::PlayArgs& args) {
 
   auto world_dir = cli::prepare_world(root, *data, args.world);
   if (!world_dir) return fail(world_dir.error());
-  auto start = cli::world_game(root, *world_dir);
+  auto start = cli::world_game(root, *world_dir, args.name);
   if (!start) return fail(start.error());
 
   engine::App app(engine::AppConfig{

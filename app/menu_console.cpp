@@ -269,7 +269,7 @@ void MenuConsole::play_pending_world() {
   const std::filesystem::path& root = app_.config().root;
   auto world_dir = prepare_world(root, app_.config().data, world.name);
   if (!world_dir) return refuse(world_dir.error());
-  auto start = world_game(root, *world_dir);
+  auto start = world_game(root, *world_dir, options_.player_name);
   if (!start) return refuse(start.error());
 
   // The menu's environment ends while the game runs, as the app's does.

@@ -86,8 +86,8 @@ std::optional<engine::Vec3> parse_vec(std::string_view args) {
   return engine::coords_from_words(parts);
 }
 
-// The largest node coordinate the console takes, either way.
-constexpr double max_node_coordinate = 1e6;
+// The largest node coordinate the console takes, either way: the world limit.
+constexpr double max_node_coordinate = engine::world_limit;
 
 // A node position; the failure is `usage` for a text that is no three numbers, else it says
 // which coordinate is not a whole number or out of range.
@@ -167,6 +167,9 @@ void action_pos(PlaySession& session, std::string_view args) {
   if (!args.empty()) {
     auto to = parse_vec(args);
     if (!to) return session.say("usage: :pos [X Y Z]");
+    if (!engine::point_within_world_limit(*to)) {
+      return session.say("position not changed: " + engine::beyond_world_limit_text(*to));
+    }
     player->set_pos(*to);
   }
   session.say("position " + engine::pos_text(player->pos()));

@@ -92,7 +92,8 @@ engine::Result<fs::path> prepare_world(const fs::path& root, const fs::path& dat
   return target;
 }
 
-engine::Result<engine::GameStart> world_game(const fs::path& root, const fs::path& world_dir) {
+engine::Result<engine::GameStart> world_game(const fs::path& root, const fs::path& world_dir,
+                                             const std::string& player_name) {
   using R = engine::Result<engine::GameStart>;
   const std::string world = world_dir.filename().string();
   const auto conf = engine::SettingsFile::read(world_dir / "world.conf");
@@ -115,7 +116,7 @@ engine::Result<engine::GameStart> world_game(const fs::path& root, const fs::pat
   start.game_id = *game_id;
   start.game_dir = game_dir;
   start.world_dir = world_dir;
-  start.single_player = true;
+  start.single_player = player_name;
   return start;
 }
 

@@ -40,8 +40,10 @@ using EnvLookup = std::function<std::optional<std::string>(const char* name)>;
                                                                   const std::filesystem::path& data,
                                                                   const std::string& world);
 
-// The game a world folder is played with: world.conf "gameid", found under <root>/games.
+// The game a world folder is played with: world.conf "gameid", found under <root>/games. It is
+// a single-player game whose own player is player_name.
 [[nodiscard]] engine::Result<engine::GameStart> world_game(const std::filesystem::path& root,
-                                                           const std::filesystem::path& world_dir);
+                                                           const std::filesystem::path& world_dir,
+                                                           const std::string& player_name);
 
 }  // namespace cli

@@ -68,7 +68,7 @@ class Walker : public engine::EntityLogic {
 struct World {
   engine::App app{engine::AppConfig{}};
   engine::ScriptEnv env{app, "game"};
-  engine::Server server{env, true};
+  engine::Server server{env, "singleplayer"};
 
   World() {
     engine::Registry& registry = server.registry();
@@ -318,7 +318,7 @@ struct SaveWorld {
   World world;
   engine::Settings settings;
   engine::PrivilegeRegistry privileges;
-  engine::AuthHandler auth{privileges, settings, true};
+  engine::AuthHandler auth{privileges, settings, "singleplayer"};
   std::map<std::string, engine::PlayerRecord> players;
   std::unique_ptr<engine::WorldStorage> storage;
 

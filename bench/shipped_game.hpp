@@ -41,7 +41,7 @@ class ShippedGame {
     config.mods = quillanth::mods();
     app_ = std::make_unique<engine::App>(std::move(config));
     const fs::path game = fs::path(QUILLANTH_ROOT) / "games" / "quillanth";
-    auto started = app_->start_game({"quillanth", game, world, true});
+    auto started = app_->start_game({"quillanth", game, world, "singleplayer"});
     ENGINE_ASSERT(started.ok());
     env_ = std::move(started).value();
     env_->server()->step(0.1);

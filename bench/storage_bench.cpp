@@ -54,7 +54,7 @@ struct World {
   engine::Log log;
   engine::Settings settings;
   engine::PrivilegeRegistry privileges;
-  engine::AuthHandler auth{privileges, settings, true};
+  engine::AuthHandler auth{privileges, settings, "singleplayer"};
   std::map<std::string, engine::PlayerRecord> players;
   Map map{registry, log};
   std::unique_ptr<engine::WorldStorage> storage = std::make_unique<engine::WorldStorage>(dir, log);

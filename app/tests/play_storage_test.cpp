@@ -18,6 +18,7 @@ testkit::TestGameOptions options() {
   testkit::TestGameOptions o;
   o.game_mods = {{.name = "items", .depends = {}, .optional_depends = {}}};
   o.mods = {{"items", load_items}};
+  o.single_player = "p";
   return o;
 }
 

@@ -119,11 +119,12 @@ TEST_F(WorldFiles, MissingOrUnsafeNamesAreRefusedWithoutWriting) {
 }
 
 TEST_F(WorldFiles, GameComesFromWorldConf) {
-  auto start = world_game(root_, root_ / "worlds" / "Levelmoor");
+  auto start = world_game(root_, root_ / "worlds" / "Levelmoor", "ann");
   ASSERT_TRUE(start.ok()) << start.error();
   EXPECT_EQ(start->game_id, "quillanth");
   EXPECT_EQ(start->game_dir, root_ / "games" / "quillanth");
   EXPECT_EQ(start->world_dir, root_ / "worlds" / "Levelmoor");
+  EXPECT_EQ(start->single_player, "ann");
 }
 
 TEST_F(WorldFiles, BadGameIdsAreErrors) {
@@ -139,7 +140,7 @@ TEST_F(WorldFiles, BadGameIdsAreErrors) {
   };
   for (const auto& c : cases) {
     write(data_ / "W" / "world.conf", c.conf);
-    auto start = world_game(root_, data_ / "W");
+    auto start = world_game(root_, data_ / "W", "ann");
     ASSERT_FALSE(start.ok()) << c.conf;
     EXPECT_EQ(start.error(), c.error);
   }

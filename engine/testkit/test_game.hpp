@@ -43,7 +43,8 @@ struct TestGameOptions {
   // Settings put in the store before the game starts.
   std::map<std::string, std::string> settings;
   std::uint64_t seed = 1;
-  bool single_player = true;
+  // The game's own player (engine::GameStart); nothing for a game with several players.
+  std::optional<std::string> single_player = "singleplayer";
 };
 
 class PlayerDriver;

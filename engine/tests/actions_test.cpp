@@ -392,7 +392,7 @@ TEST_F(Actions, PlayerActionsAreRefusedOutOfReachOnAirAndWithoutInteract) {
 
   TestGame strangers([] {
     auto options = test_options();
-    options.single_player = false;
+    options.single_player.reset();
     return options;
   }());
   ASSERT_TRUE(strangers.ok());

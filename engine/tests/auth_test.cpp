@@ -35,7 +35,7 @@ TEST(Privileges, StandardSetIsExactlyTheEnginesList) {
 
 TEST(AuthLookup, NoRecordGivesNothingAndThePolicyDoesNotRun) {
   AuthFixture f;
-  AuthHandler auth(f.registered, f.settings, true);
+  AuthHandler auth(f.registered, f.settings, "sam");
   bool ran = false;
   auth.privilege_policy = [&](const std::string&, const PrivilegeRegistry&, PrivSet&) {
     ran = true;
@@ -45,20 +45,24 @@ TEST(AuthLookup, NoRecordGivesNothingAndThePolicyDoesNotRun) {
   EXPECT_TRUE(auth.privs_of("nobody").empty());
 }
 
-TEST(AuthLookup, SinglePlayerGetsPrivilegesMarkedForASinglePlayer) {
+TEST(AuthLookup, OnlyTheGamesOwnPlayerGetsPrivilegesMarkedForASinglePlayer) {
   AuthFixture f;
-  AuthHandler auth(f.registered, f.settings, true);
+  AuthHandler auth(f.registered, f.settings, "sam");
   ASSERT_TRUE(auth.create("sam", "", engine::make_privset({"interact"})).ok());
+  ASSERT_TRUE(auth.create("guest", "", engine::make_privset({"interact"})).ok());
   const PrivSet privs = auth.privs_of("sam");
   EXPECT_TRUE(engine::priv_held(privs, "server"));
   EXPECT_TRUE(engine::priv_held(privs, "teleport"));
   EXPECT_FALSE(engine::priv_held(privs, "creative"));
+  // Another player of the same game holds its record and no grant, not even as the admin.
+  f.settings.set("name", "guest");
+  EXPECT_EQ(engine::held_privs(auth.privs_of("guest")), std::vector<std::string>{"interact"});
 }
 
 TEST(AuthLookup, AdminGrantOnlyForTheNameSetting) {
   AuthFixture f;
   f.settings.set("name", "boss");
-  AuthHandler auth(f.registered, f.settings, false);
+  AuthHandler auth(f.registered, f.settings, std::nullopt);
   ASSERT_TRUE(auth.create("boss", "", {}).ok());
   ASSERT_TRUE(auth.create("guest", "", engine::make_privset({"shout"})).ok());
   EXPECT_TRUE(auth.has_privs("boss", {"server", "privs", "creative"}).ok);
@@ -72,7 +76,7 @@ TEST(AuthLookup, AdminGrantOnlyForTheNameSetting) {
 
 TEST(AuthLookup, PolicySeesRegisteredPrivilegesAndTheSetSoFar) {
   AuthFixture f;
-  AuthHandler auth(f.registered, f.settings, false);
+  AuthHandler auth(f.registered, f.settings, std::nullopt);
   ASSERT_TRUE(auth.create("ann", "hash", engine::make_privset({"privs"})).ok());
   auth.privilege_policy = [](const std::string&, const PrivilegeRegistry& registered,
                              PrivSet& privs) {
@@ -99,7 +103,7 @@ TEST(AuthLookup, FalseEntriesAreNotHeldTextEntriesAre) {
 
 TEST(AuthRecords, WritesNeedAnExistingRecord) {
   AuthFixture f;
-  AuthHandler auth(f.registered, f.settings, false);
+  AuthHandler auth(f.registered, f.settings, std::nullopt);
   EXPECT_FALSE(auth.set_privileges("x", {}).ok());
   EXPECT_FALSE(auth.record_login("x", 1).ok());
   ASSERT_TRUE(auth.create("x", "", {}).ok());

@@ -19,7 +19,7 @@ testkit::TestGameOptions game_options(std::map<std::string, std::string> setting
                                       bool single_player) {
   testkit::TestGameOptions options;
   options.settings = std::move(settings);
-  options.single_player = single_player;
+  if (!single_player) options.single_player.reset();
   return options;
 }
 
@@ -251,7 +251,9 @@ TEST(ChatBuiltins, TeleportForms) {
 }
 
 TEST(ChatBuiltins, TeleportCanBeWrappedWithTheEngineFormsStillReachable) {
-  TestGame game;
+  testkit::TestGameOptions options;
+  options.single_player = "a";
+  TestGame game(options);
   ASSERT_TRUE(game.ok());
   engine::Server& server = game.server();
   engine::ChatCommand* teleport = server.commands().find_mutable("teleport");

@@ -135,7 +135,7 @@ testkit::TestGameOptions with_damage(bool enabled) {
 
 testkit::TestGameOptions multi_player() {
   testkit::TestGameOptions options;
-  options.single_player = false;
+  options.single_player.reset();
   return options;
 }
 

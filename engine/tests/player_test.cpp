@@ -194,7 +194,9 @@ TEST(PlayerSpawn, SpawnPointSettingElseAboveTheGround) {
 }
 
 TEST(PlayerGive, GiveAndGivemeAddToTheMainList) {
-  TestGame game;
+  testkit::TestGameOptions options;
+  options.single_player = "a";
+  TestGame game(options);
   ASSERT_TRUE(game.ok());
   engine::ItemDef stick;
   stick.description = "Stick";

@@ -13,7 +13,7 @@ namespace {
 testkit::TestGameOptions multi_player_options() {
   testkit::TestGameOptions options;
   options.scripts = builtin::scripts();
-  options.single_player = false;
+  options.single_player.reset();
   options.settings = {{"name", "admin"}};
   return options;
 }

@@ -28,8 +28,10 @@ class PrivilegePolicy : public ::testing::Test {
   }
 
   // A multi-player handler with the policy, and "alice" holding a record with `stored`.
-  engine::AuthHandler& handler(PrivSet stored = {}, bool single_player = false) {
-    auth_.emplace(registered_, settings_, single_player);
+  // With own_player, a single-player game whose own player has that name.
+  engine::AuthHandler& handler(PrivSet stored = {},
+                               std::optional<std::string> own_player = std::nullopt) {
+    auth_.emplace(registered_, settings_, std::move(own_player));
     auth_->privilege_policy = builtin::game::make_privilege_policy(settings_);
     EXPECT_TRUE(auth_->create("alice", "hash", std::move(stored)).ok());
     return *auth_;
@@ -69,10 +71,14 @@ TEST_F(PrivilegePolicy, AdministrativePrivilegesComeOnlyFromRecordsAndGrants) {
 }
 
 TEST_F(PrivilegePolicy, EngineGrantsStillGiveAdministrativePrivileges) {
-  handler({}, /*single_player=*/true);
+  handler({}, "alice");
   EXPECT_TRUE(holds("server"));
   EXPECT_TRUE(holds("privs"));
   EXPECT_TRUE(holds("basic_privs"));
+
+  // A guest of alice's single-player game.
+  handler({}, "someone_else");
+  for (const char* priv : {"server", "privs", "basic_privs"}) EXPECT_FALSE(holds(priv)) << priv;
 
   handler();
   settings_.set("name", "alice");

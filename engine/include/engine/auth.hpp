@@ -6,8 +6,9 @@
 // from the stored record, the registered privileges and the settings in force:
 //   1. no stored record: nothing;
 //   2. the record's privileges, plus every registered privilege marked for a single player
-//      (single-player game) or, otherwise, marked for the admin when the name equals the
-//      setting "name";
+//      when the name is a single-player game's own player or, in a game with several players,
+//      marked for the admin when the name equals the setting "name"; other players of a
+//      single-player game get neither;
 //   3. the installed privilege policy, which sees the registered privileges and the set so
 //      far and may add or remove entries;
 //   4. the record's password hash, the set and the last login are returned.
@@ -93,7 +94,9 @@ using PrivilegePolicy = std::function<void(
 class AuthHandler {
  public:
   // The registry and settings are read anew at every lookup; both outlive the handler.
-  AuthHandler(const PrivilegeRegistry& registered, const Settings& settings, bool single_player);
+  // single_player names a single-player game's own player; nothing for a game with several.
+  AuthHandler(const PrivilegeRegistry& registered, const Settings& settings,
+              std::optional<std::string> single_player);
 
   // The system's policy; empty until installed.
   PrivilegePolicy privilege_policy;
@@ -110,7 +113,11 @@ class AuthHandler {
   [[nodiscard]] const AuthRecord* record(const std::string& name) const;
   [[nodiscard]] const std::map<std::string, AuthRecord>& records() const { return records_; }
 
-  [[nodiscard]] bool single_player() const { return single_player_; }
+  [[nodiscard]] bool single_player() const { return single_player_.has_value(); }
+  // The own player of a single-player game; nothing for a game with several players.
+  [[nodiscard]] const std::optional<std::string>& single_player_name() const {
+    return single_player_;
+  }
 
   // The privileges of the lookup; empty for a name without a record.
   [[nodiscard]] PrivSet privs_of(const std::string& name) const;
@@ -120,7 +127,7 @@ class AuthHandler {
  private:
   const PrivilegeRegistry& registered_;
   const Settings& settings_;
-  bool single_player_;
+  std::optional<std::string> single_player_;
   std::map<std::string, AuthRecord> records_;
 };
 

@@ -120,7 +120,9 @@ struct GameStart {
   std::string game_id;
   std::filesystem::path game_dir;   // games/<id>
   std::filesystem::path world_dir;  // the world folder being played
-  bool single_player = true;
+  // A single-player game's own player, who alone holds the single-player grants; nothing
+  // for a game with several players.
+  std::optional<std::string> single_player = "singleplayer";
 };
 
 class ScriptEnv {

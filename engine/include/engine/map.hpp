@@ -13,6 +13,8 @@
 //   inventories and timer, then runs the new node's constructed hook. swap_node runs no hook
 //   and keeps metadata, inventories and timer. Hooks may change any other node: the map looks
 //   its blocks up again after every hook.
+// - The world reaches world_limit nodes from the origin on every axis. Blocks wholly beyond it
+//   never load, so positions there read as "ignore" and writes there do nothing.
 // - Content ids whose name is not a registered node stay as they are and read back with
 //   their name.
 // - Handles (MetaHandle, TimerHandle) hold a position, not a pointer: each call looks the
@@ -41,6 +43,20 @@
 namespace engine {
 
 class Log;
+
+// The world's extent: node coordinates from -world_limit to world_limit on every axis.
+inline constexpr int world_limit = 31000;
+
+// Whether every coordinate of a node position lies within [-world_limit, world_limit].
+[[nodiscard]] bool within_world_limit(const NodePos& pos);
+// Whether a point is finite and every coordinate lies within [-world_limit, world_limit] (so
+// the node holding it does too).
+[[nodiscard]] bool point_within_world_limit(const Vec3& pos);
+// Each coordinate of a finite point clamped into [-world_limit, world_limit].
+[[nodiscard]] Vec3 clamp_to_world_limit(const Vec3& pos);
+// Why a point is refused: "(3000000000,0,0) lies beyond the world limit of 31000 nodes from
+// the origin on each axis".
+[[nodiscard]] std::string beyond_world_limit_text(const Vec3& pos);
 
 inline constexpr int block_size = 16;
 inline constexpr int block_volume = block_size * block_size * block_size;
@@ -323,7 +339,8 @@ class Map {
   [[nodiscard]] double game_time() const { return game_time_; }
   // Replaces the generator (the default leaves new blocks all air).
   void set_generator(MapGenerator generator) { generator_ = std::move(generator); }
-  // Loads every block touching the box (corners in any order): blocks that never existed
+  // Loads every block touching the part of the box (corners in any order) within the world
+  // limit; nothing beyond it loads. Blocks that never existed
   // are generated, stored blocks come back with their timers advanced by the seconds they
   // were stored. The load callbacks run afterwards, block by block in block order (seconds
   // stored is 0 for a new block). Returns the number of blocks that became loaded.

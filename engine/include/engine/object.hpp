@@ -104,7 +104,7 @@ class ObjectHandle {
   [[nodiscard]] bool is_valid() const;
 
   [[nodiscard]] std::optional<Vec3> pos() const;
-  // Non-finite coordinates are refused.
+  // Non-finite coordinates are refused; others are clamped into the world limit.
   void set_pos(const Vec3& pos);
   // A player's velocity and acceleration are always zero; setting them does nothing.
   [[nodiscard]] std::optional<Vec3> velocity() const;

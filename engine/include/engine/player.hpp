@@ -3,7 +3,7 @@
 // A Player is owned by its game's Server from join to leave. Leaving invalidates it: it is no
 // longer connected, player_by_name() no longer finds it, and the object stays readable (but
 // inert) until the server goes, so a stale pointer held by a mod never dangles. A player's
-// position is kept exactly as set. Hit points run from 0 to max_hp; reaching 0 kills only
+// position is kept exactly as set, within the world limit (engine/map.hpp). Hit points run from 0 to max_hp; reaching 0 kills only
 // while damage is enabled. What the player was sent (chat lines, shown forms) is recorded on
 // the object in order, for tests and the game console.
 #pragma once
@@ -56,7 +56,8 @@ class Player {
   [[nodiscard]] bool is_valid() const { return valid_; }
 
   [[nodiscard]] Vec3 pos() const { return pos_; }
-  void set_pos(const Vec3& pos) { pos_ = pos; }
+  // Non-finite coordinates are refused; others are clamped into the world limit.
+  void set_pos(const Vec3& pos);
   // Yaw in degrees around +y (0 looks along +z, 90 along -x), pitch in degrees (+ looks down).
   [[nodiscard]] double look_yaw() const { return yaw_; }
   [[nodiscard]] double look_pitch() const { return pitch_; }

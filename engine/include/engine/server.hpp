@@ -102,7 +102,9 @@ class Server {
                                                Player& puncher, const PointedThing& pointed)>;
   using RecipeRegistration = std::function<void(const CraftDef& def)>;
 
-  Server(ScriptEnv& env, bool single_player);
+  // single_player names a single-player game's own player (engine/auth.hpp); nothing for a
+  // game with several players.
+  Server(ScriptEnv& env, std::optional<std::string> single_player);
   ~Server();
   Server(const Server&) = delete;
   Server& operator=(const Server&) = delete;

@@ -91,15 +91,16 @@ void register_standard_privileges(PrivilegeRegistry& registry) {
 }
 
 AuthHandler::AuthHandler(const PrivilegeRegistry& registered, const Settings& settings,
-                         bool single_player)
-    : registered_(registered), settings_(settings), single_player_(single_player) {}
+                         std::optional<std::string> single_player)
+    : registered_(registered), settings_(settings), single_player_(std::move(single_player)) {}
 
 std::optional<AuthEntry> AuthHandler::lookup(const std::string& name) const {
   const AuthRecord* stored = record(name);
   if (stored == nullptr) return std::nullopt;
   PrivSet privs = stored->privileges;
   if (single_player_) {
-    add_marked(registered_, &PrivilegeDef::for_single_player, privs);
+    // Players who join the game's own player get no grant of their own.
+    if (*single_player_ == name) add_marked(registered_, &PrivilegeDef::for_single_player, privs);
   } else if (settings_.get("name") == name) {
     add_marked(registered_, &PrivilegeDef::for_admin, privs);
   }

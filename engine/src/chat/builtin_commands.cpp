@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "engine/env.hpp"
+#include "engine/map.hpp"
 #include "engine/server.hpp"
 
 namespace engine {
@@ -239,6 +240,9 @@ CommandReply teleport_player(Server& server, const std::string& caller, const st
                              const Vec3& to) {
   if (who != caller && !server.has_privs(caller, {"bring"}).ok) {
     return std::string("Moving another player needs the privilege bring.");
+  }
+  if (!point_within_world_limit(to)) {
+    return "Cannot teleport: " + beyond_world_limit_text(to) + ".";
   }
   Player* player = server.player_by_name(who);
   if (player == nullptr) return "Player " + escape_control_chars(who) + " is not connected.";

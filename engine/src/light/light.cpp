@@ -274,11 +274,11 @@ void LightModel::block_unloaded(const NodePos& block_pos) {
 }
 
 void LightModel::mark(const Box& box, bool below) const {
-  // Far inside the range of positions, so the margins below cannot overflow.
+  // Nothing beyond the world limit is lit, and clamped there the margins cannot overflow.
   auto clamp_pos = [](const NodePos& p) {
-    constexpr int limit = 1 << 20;
-    return NodePos{std::clamp(p.x, -limit, limit), std::clamp(p.y, -limit, limit),
-                   std::clamp(p.z, -limit, limit)};
+    return NodePos{std::clamp(p.x, -world_limit, world_limit),
+                   std::clamp(p.y, -world_limit, world_limit),
+                   std::clamp(p.z, -world_limit, world_limit)};
   };
   Box zone{clamp_pos(box.lo) - NodePos{reach, reach, reach},
            clamp_pos(box.hi) + NodePos{reach, reach, reach}};

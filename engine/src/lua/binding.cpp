@@ -23,9 +23,6 @@ namespace engine::lua {
 namespace {
 
 constexpr int raise = -1;
-// Node positions beyond this do not have a block of their own (see pos_key).
-constexpr double world_min = -1048576;
-constexpr double world_max = 1048575;
 
 // Protected pushes: the body reads its data through the light userdata at index 1 and
 // pushes one value. On failure (only "not enough memory") the error object is left on top.
@@ -134,7 +131,7 @@ NodePos check_pos(lua_State* state, int arg) {
   const Vec3 v = check_vec(state, arg);
   for (double c : {v.x, v.y, v.z}) {
     const double rounded = std::floor(c + 0.5);
-    if (rounded < world_min || rounded > world_max) {
+    if (rounded < -world_limit || rounded > world_limit) {
       luaL_error(state, "bad argument #%d: position outside the world", arg);
     }
   }

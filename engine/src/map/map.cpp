@@ -169,12 +169,20 @@ bool Map::remove_node(const NodePos& pos) {
 }
 
 int Map::load_area(const NodePos& p1, const NodePos& p2) {
+  // Only the part within the world limit loads; a box wholly beyond it loads nothing.
+  NodePos lo{std::min(p1.x, p2.x), std::min(p1.y, p2.y), std::min(p1.z, p2.z)};
+  NodePos hi{std::max(p1.x, p2.x), std::max(p1.y, p2.y), std::max(p1.z, p2.z)};
+  lo = NodePos{std::max(lo.x, -world_limit), std::max(lo.y, -world_limit),
+               std::max(lo.z, -world_limit)};
+  hi = NodePos{std::min(hi.x, world_limit), std::min(hi.y, world_limit),
+               std::min(hi.z, world_limit)};
+  if (lo.x > hi.x || lo.y > hi.y || lo.z > hi.z) return 0;
   struct Loaded {
     NodePos block_pos;
     double seconds_stored;
   };
   std::vector<Loaded> loaded;
-  for_each_block_pos(block_range(p1, p2), [&](const NodePos& bp) {
+  for_each_block_pos(block_range(lo, hi), [&](const NodePos& bp) {
     Slot* slot = find_slot(bp);
     if (slot != nullptr && slot->loaded) return;
     if (slot == nullptr) {

@@ -5,6 +5,7 @@
 #include <limits>
 #include <numbers>
 
+#include "engine/map.hpp"
 #include "engine/object.hpp"
 #include "engine/player.hpp"
 #include "engine/server.hpp"
@@ -56,11 +57,14 @@ std::optional<Vec3> ObjectHandle::pos() const {
 
 void ObjectHandle::set_pos(const Vec3& pos) {
   auto* object = store_ != nullptr ? store_->lookup(id_) : nullptr;
-  if (object == nullptr || !object_detail::valid_position(pos)) return;
+  if (object == nullptr || !std::isfinite(pos.x) || !std::isfinite(pos.y) ||
+      !std::isfinite(pos.z)) {
+    return;
+  }
   if (object->player != nullptr) {
     object->player->set_pos(pos);
   } else {
-    store_->place_entity(*object, pos);
+    store_->place_entity(*object, clamp_to_world_limit(pos));
   }
 }
 

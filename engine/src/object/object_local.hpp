@@ -29,12 +29,10 @@ class ObjectStore::LogicCall {
 
 namespace object_detail {
 
-// Objects stay within this many nodes of the origin on every axis, well inside the range the
-// map's position keys cover.
-inline constexpr double position_limit = 1'000'000.0;
 // A collision box reaches at most this far from its object's position.
 inline constexpr double max_box_extent = 8.0;
 
+// A finite position within the world limit.
 [[nodiscard]] bool valid_position(const Vec3& pos);
 // The properties with a usable collision box: finite, within max_box_extent, min <= max.
 [[nodiscard]] ObjectProperties sanitized(ObjectProperties properties);

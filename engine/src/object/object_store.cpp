@@ -30,7 +30,7 @@ bool finite(const Vec3& v) {
 
 // Beyond the positions objects may take, so that a query box clipped here still holds every
 // object it held.
-constexpr double query_limit = object_detail::position_limit + 1;
+constexpr double query_limit = world_limit + 1.0;
 
 NodePos clipped_node(const Vec3& v) {
   return Vec3{std::clamp(v.x, -query_limit, query_limit),
@@ -48,10 +48,7 @@ ArmorGroups default_armor_groups() {
 namespace object_detail {
 
 bool valid_position(const Vec3& pos) {
-  for (double v : {pos.x, pos.y, pos.z}) {
-    if (!std::isfinite(v) || std::abs(v) > position_limit) return false;
-  }
-  return true;
+  return point_within_world_limit(pos);
 }
 
 ObjectProperties sanitized(ObjectProperties properties) {

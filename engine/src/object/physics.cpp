@@ -102,12 +102,6 @@ AxisMove sweep(const Map& map, const Axes& pos, const std::array<double, 6>& box
   return {pos[a] + d, false};
 }
 
-Vec3 clamp_to_world(const Vec3& v) {
-  constexpr double limit = object_detail::position_limit;
-  return {std::clamp(v.x, -limit, limit), std::clamp(v.y, -limit, limit),
-          std::clamp(v.z, -limit, limit)};
-}
-
 // A component that overflowed stops rather than poisoning the position.
 double finite_or_zero(double v) {
   return std::isfinite(v) ? v : 0.0;
@@ -133,7 +127,7 @@ void ObjectStore::move_with_physics(Object& object, double dtime) {
   object.touching_ground = false;
   if (!object.properties.physical) {
     object.velocity = {vel[0], vel[1], vel[2]};
-    place_entity(object, clamp_to_world(object.pos + object.velocity * dtime));
+    place_entity(object, clamp_to_world_limit(object.pos + object.velocity * dtime));
     return;
   }
   const Map& map = server_.map();
@@ -150,7 +144,7 @@ void ObjectStore::move_with_physics(Object& object, double dtime) {
     }
   }
   object.velocity = {vel[0], vel[1], vel[2]};
-  place_entity(object, clamp_to_world({pos[0], pos[1], pos[2]}));
+  place_entity(object, clamp_to_world_limit({pos[0], pos[1], pos[2]}));
 }
 
 bool ObjectStore::line_of_sight(const Vec3& p1, const Vec3& p2) const {

@@ -7,6 +7,7 @@
 
 #include "engine/craft.hpp"
 #include "engine/items.hpp"
+#include "engine/map.hpp"
 #include "engine/server.hpp"
 #include "engine/settings.hpp"
 
@@ -47,6 +48,11 @@ Player::Player(Server& server, std::string name)
 }
 
 Player::~Player() = default;
+
+void Player::set_pos(const Vec3& pos) {
+  if (!std::isfinite(pos.x) || !std::isfinite(pos.y) || !std::isfinite(pos.z)) return;
+  pos_ = clamp_to_world_limit(pos);
+}
 
 void Player::set_look(double yaw, double pitch) {
   if (std::isfinite(yaw)) {

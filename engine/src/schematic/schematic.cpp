@@ -18,9 +18,6 @@ namespace {
 constexpr std::string_view magic = "QLSCHEM\n";
 constexpr std::uint16_t format_version = 1;
 constexpr std::size_t header_size = magic.size() + 2 + 3 * 2 + 4 + 4;
-// Positions outside this range do not have a block of their own (see pos_key).
-constexpr long long world_min = -1048576;
-constexpr long long world_max = 1048575;
 // Names are node names: a name longer than this is a damaged file.
 constexpr std::size_t max_name_length = 1024;
 
@@ -256,10 +253,10 @@ std::optional<bool> place_schematic(Map& map, Random& random, const NodePos& ori
   if (!std::holds_alternative<std::string>(bytes)) return std::nullopt;
   std::optional<Schematic> s = decode(std::get<std::string>(bytes));
   if (!s) return std::nullopt;
-  if (origin.x < world_min || origin.y < world_min || origin.z < world_min ||
-      static_cast<long long>(origin.x) + s->size.x - 1 > world_max ||
-      static_cast<long long>(origin.y) + s->size.y - 1 > world_max ||
-      static_cast<long long>(origin.z) + s->size.z - 1 > world_max) {
+  if (origin.x < -world_limit || origin.y < -world_limit || origin.z < -world_limit ||
+      static_cast<long long>(origin.x) + s->size.x - 1 > world_limit ||
+      static_cast<long long>(origin.y) + s->size.y - 1 > world_limit ||
+      static_cast<long long>(origin.z) + s->size.z - 1 > world_limit) {
     return std::nullopt;
   }
 

@@ -29,7 +29,7 @@ std::optional<NodePos> parse_node_location(const std::string& text) {
   int v[3] = {};
   for (std::size_t i = 0; i < 3; ++i) {
     auto n = to_integer(trim(parts[i]));
-    if (!n || *n < -1048576 || *n > 1048575) return std::nullopt;
+    if (!n || *n < -world_limit || *n > world_limit) return std::nullopt;
     v[i] = static_cast<int>(*n);
   }
   return NodePos{v[0], v[1], v[2]};

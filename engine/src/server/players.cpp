@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "engine/env.hpp"
+#include "engine/log.hpp"
 #include "engine/map.hpp"
 #include "engine/object.hpp"
 #include "engine/server.hpp"
@@ -64,12 +65,24 @@ Result<Player*> Server::join(const std::string& name) {
   player.object_id_ = objects_->add_player(player);
   auto saved = player_data_.find(name);
   const bool is_new = saved == player_data_.end();
-  if (is_new) {
-    // The ground search needs the spawn column in being.
+  // The ground search needs the spawn column in being.
+  auto place_at_spawn = [&] {
     map_->load_area(NodePos{0, spawn_search_bottom, 0}, NodePos{0, spawn_search_top, 0});
     player.set_pos(spawn_position());
+  };
+  if (is_new) {
+    place_at_spawn();
   } else {
-    player.set_pos(saved->second.pos);
+    const Vec3 stored = saved->second.pos;
+    if (point_within_world_limit(stored)) {
+      player.set_pos(stored);
+    } else {
+      // An older or damaged save: the player would start nowhere.
+      log().write(LogLevel::warning, "The stored position " + pos_text(stored) + " of " + name +
+                                         " lies beyond the world limit; " + name +
+                                         " starts at the spawn position.");
+      place_at_spawn();
+    }
     player.set_look(saved->second.yaw, saved->second.pitch);
     player.hp_ = saved->second.hp;
     *player.inventory_ = *saved->second.inventory;

@@ -53,11 +53,11 @@ std::uint64_t seed_of_world(const ScriptEnv& env) {
 
 }  // namespace
 
-Server::Server(ScriptEnv& env, bool single_player)
+Server::Server(ScriptEnv& env, std::optional<std::string> single_player)
     : env_(env),
       registry_(std::make_unique<Registry>()),
       map_(std::make_unique<Map>(*registry_, env.log())),
-      auth_(privileges_, env.settings(), single_player),
+      auth_(privileges_, env.settings(), std::move(single_player)),
       world_seed_(seed_of_world(env)) {
   register_standard_privileges(privileges_);
   register_builtin_commands();

@@ -175,7 +175,7 @@ TEST_F(PlayReports, AnActionNamesEveryNodeItChangedAndARefusalSaysWhy) {
            "node (0,2,0) is now t:top param2 0\nwielded 0=t:twin\n",
            "> :place 0 0 0 top\nno node changed: (0,1,0) is taken by t:twin.\n",
            "> :node 0 1.5 0\ny 1.5 is not a whole number\n",
-           "> :node 0 2000000 0\ny 2000000 is out of range (-1000000 to 1000000)\n",
+           "> :node 0 2000000 0\ny 2000000 is out of range (-31000 to 31000)\n",
            "> :move main:7 main:8\nmoved 0: There is nothing in main:7.\n",
            "moved 0: Cannot reach \"nodemeta:0,0,0\": no form of that node is open within "
            "reach.\n",
@@ -214,6 +214,39 @@ TEST_F(PlayReports, CompletionOffersActionsAndCommandNames) {
   EXPECT_EQ(found.common, ":s");
   EXPECT_EQ(complete_word(":su", {":step", ":submit"}).common, ":submit");
   EXPECT_EQ(complete_word("/x", {"/a"}).candidates, std::vector<std::string>{});
+
+// :pos takes a target within the world limit and refuses one beyond it without moving the
+// player; time passing there afterwards is harmless.
+TEST(PlayConsolePlayers, PosRefusesATargetBeyondTheWorldLimit) {
+  testkit::TestGame game;
+  ASSERT_TRUE(game.ok()) << game.error();
+  const std::string beyond =
+      " lies beyond the world limit of 31000 nodes from the origin on each axis\n";
+  struct Case {
+    const char* target;
+    std::string reply;
+  };
+  const Case cases[] = {
+      {"31000 0 0", "position (31000,0,0)\n"},
+      {"0 -31000 0", "position (0,-31000,0)\n"},
+      {"31001 0 0", "position not changed: (31001,0,0)" + beyond},
+      {"0 0 -31001", "position not changed: (0,0,-31001)" + beyond},
+      {"2147483647 0 0", "position not changed: (2147483647,0,0)" + beyond},
+      {"3e9,0,0", "position not changed: (3000000000,0,0)" + beyond},
+      {"1e12 0 0", "position not changed: (1000000000000,0,0)" + beyond},
+      {"nan 0 0", "usage: :pos [X Y Z]\n"},
+      {"inf 0 0", "usage: :pos [X Y Z]\n"},
+  };
+  for (const Case& c : cases) {
+    const std::string out =
+        play_on(game, ":pos 1 2 3\n:pos " + std::string(c.target) + "\n:step 0.2\n");
+    EXPECT_EQ(out,
+              "playing W as p; :help lists the console actions\n"
+              "position (1,2,3)\n" +
+                  c.reply + "stepped 0.2 s; game time " +
+                  engine::num_to_string(game.server().game_time()) + " s\n")
+        << c.target;
+  }
 }
 
 TEST(PlayConsoleTime, StepCutsTimeIntoStepsOfTheGivenLength) {

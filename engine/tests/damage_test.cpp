@@ -23,7 +23,8 @@ testkit::TestGameOptions damage_on() {
   return options;
 }
 
-// A player with damage on, standing with the feet at (5, 1, 5) and the head at (5, 2, 5).
+// A player with damage on, standing on stone with the feet at (5, 1, 5) and the head at
+// (5, 2, 5).
 class DamageTest : public ::testing::Test {
  protected:
   DamageTest() : game(damage_on()) {
@@ -32,8 +33,10 @@ class DamageTest : public ::testing::Test {
     EXPECT_TRUE(
         registry.register_node("test:lava", NodeDef{.solid = false, .damage_per_second = 8}));
     EXPECT_TRUE(registry.register_node("test:water", NodeDef{.solid = false, .drowning = 1}));
+    EXPECT_TRUE(registry.register_node("test:stone", NodeDef{}));
     player = std::make_unique<PlayerDriver>(game.join("ann"));
-    player->player().set_pos({5, 1, 5});
+    put({5, 0, 5}, "test:stone");
+    player->player().set_pos({5, 0.5, 5});
   }
   engine::Server& server() { return game.server(); }
   void put(const NodePos& pos, const std::string& name) {

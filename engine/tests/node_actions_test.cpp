@@ -195,6 +195,8 @@ TEST(NodeActionChance, OneInNFromTheSeededGenerator) {
 TEST_F(NodeActionTest, ActionsGetTheObjectCountsOfTheBlockAndItsNeighbours) {
   testkit::PlayerDriver ann = game.join("ann");
   server().map().load_area({32, 0, 0}, {63, 15, 15});
+  // Held where it is: a player who may fly does not fall.
+  ASSERT_TRUE(server().auth().set_privileges("ann", engine::make_privset({"fly"})));
   ann.player().set_pos({5, 5, 5});
   put({6, 6, 6}, "test:dirt");   // the player's block
   put({20, 5, 5}, "test:dirt");  // the next block

@@ -8,9 +8,15 @@
 //   2. the deferred calls that were due when the step began run, by due time then by the
 //      order they were deferred (calls deferred while they run wait for the next step);
 //   3. the per-step callbacks, in registration order;
-//   4. player environment damage;
+//   4. players fall (below), then take damage from the nodes they are in;
 //   5. entities, 6. periodic node actions, 7. node timers (stages other layers install).
 //   Last, a save when "save_interval" seconds of game time (default 30) passed since the last.
+// Players are moved only by set_pos and by falling: a player who does not hold "fly" falls
+// under player_gravity onto the first walkable node below and stands on it; in a liquid the
+// fall slows to player_sink_speed divided by the liquid's viscosity and the fall starts anew.
+// With "enable_damage" on, landing after a fall of more than safe_fall_height nodes costs a
+// hit point per node beyond it, except the first landing (or standing) after a join or a
+// respawn. A position set from outside starts the fall anew from there.
 // Callback lists have fixed policies: new-player, join, leave, punch-node and per-step
 // callbacks all run in registration order; respawn callbacks all run, and any true result
 // skips the engine's placement; form-input callbacks are offered a submission newest first
@@ -49,6 +55,11 @@ class WorldStorage;
 
 // A player's breath under nodes that drown.
 inline constexpr int max_breath = 11;
+
+// How players fall, in nodes and seconds.
+inline constexpr double player_gravity = 9.81;
+inline constexpr double player_sink_speed = 2.0;  // in a liquid of viscosity 1
+inline constexpr double safe_fall_height = 4.0;
 
 // The largest distance, in nodes, at which a player may act on a node's form or lists.
 inline constexpr double node_form_reach = 10.0;
@@ -300,6 +311,13 @@ class Server {
   void run_deferred();
   // Loads the area around every connected player; players move by set_pos alone.
   void load_around_players();
+  // Lets every connected player fall (player_fall.cpp).
+  void move_players(double dtime);
+  void fall(Player& player, double dtime);
+  struct Fall;
+  // Ends a fall at the height the player stands at: the fall damage, unless it is the first
+  // landing since a join or respawn.
+  void land(Player& player, Fall& f, double height_now);
   void apply_environment_damage(double dtime);
   void apply_drowning(Player& player, double dtime);
   // Makes the light model, the node-action scheduler and the sound record, and installs the
@@ -353,6 +371,13 @@ class Server {
     double clock = 0;    // seconds toward the next breath lost, gained or hit point lost
   };
   std::map<const Player*, Breath> breath_;
+  struct Fall {
+    double speed = 0;             // downward, nodes per second
+    double top = 0;               // the height the fall started from
+    bool spawn_landing = true;    // the next landing is the first since a join or respawn
+    std::optional<Vec3> left_at;  // where the last fall step left the player
+  };
+  std::map<const Player*, Fall> falls_;
   std::unique_ptr<LightModel> light_;
   std::unique_ptr<NodeActionScheduler> node_actions_;
   std::unique_ptr<SoundLog> sounds_;

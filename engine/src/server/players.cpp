@@ -122,6 +122,7 @@ Status Server::leave(const std::string& name) {
   player.valid_ = false;
   player.open_form_.reset();
   damage_clock_.erase(&player);
+  falls_.erase(&player);
   left_players_.push_back(std::move(*it));
   players_.erase(it);
   log().action(name + " leaves game.");
@@ -172,6 +173,7 @@ void Server::respawn(Player& player) {
     if (fn(player)) claimed = true;
   }
   if (!claimed) player.set_pos(spawn_position());
+  falls_[&player] = Fall{};  // the landing from the respawn point costs nothing
   load_around(*map_, player.pos());
   log().action(player.player_name() + " respawns at " + pos_text(player.pos()) + ".");
 }

@@ -136,7 +136,8 @@ void Server::step(double dtime) {
     auto fn = step_callbacks_[i];
     fn(dtime);
   }
-  // 4. players' damage from the nodes around them
+  // 4. players fall, then take damage from the nodes around them
+  move_players(dtime);
   apply_environment_damage(dtime);
   // 5. entities: physics then each object's step, by object id (the object layer's stage)
   if (const auto& fn = stages_[stage_index(StepStage::entities)]) fn(dtime);

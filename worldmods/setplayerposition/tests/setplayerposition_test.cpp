@@ -176,7 +176,9 @@ std::map<std::string, std::string> worldmod_files(const fs::path& world) {
   return files;
 }
 
-TEST(ShippedWorlds, EveryWorldPutsANewPlayerAtItsStartPoint) {
+// Each world is one map for everyone: its world.conf names a seed of its own, and the player
+// lands from the start point onto that map's ground without harm.
+TEST(ShippedWorlds, EveryWorldPutsANewPlayerAtItsStartPointAndOntoItsGround) {
   const fs::path worlds = fs::path(QUILLANTH_ROOT) / "worlds";
   std::set<std::string> found;
   for (const auto& entry : fs::directory_iterator(worlds)) {
@@ -186,21 +188,45 @@ TEST(ShippedWorlds, EveryWorldPutsANewPlayerAtItsStartPoint) {
   for (const auto& [world, start] : shipped_start_points) expected.insert(world);
   ASSERT_EQ(found, expected);
 
+  std::set<std::string> seeds;
   for (const auto& [world, start] : shipped_start_points) {
     SCOPED_TRACE(world);
     const auto conf = engine::SettingsFile::read(worlds / world / "world.conf");
     EXPECT_EQ(conf.get("gameid"), std::optional<std::string>("quillanth"));
+    const std::optional<std::string> seed = conf.get("seed");
+    ASSERT_TRUE(seed.has_value());
+    EXPECT_TRUE(seeds.insert(*seed).second) << "seed " << *seed << " is not the world's own";
+    // The map the e2e cases play on: sand at y = -1 under the start point.
+    if (world == "Levelmoor") EXPECT_EQ(*seed, "1");
 
     testkit::TestGameOptions options;
     options.scripts = builtin::scripts();
     options.mods = quillanth::mods();
     options.world_files = worldmod_files(worlds / world);
-    options.settings = {{"spawn_point", "500,20,-500"}};
+    options.world_files["world.conf"] = "gameid = quillanth\nseed = " + *seed + "\n";
+    options.game_dir = fs::path(QUILLANTH_ROOT) / "games" / "quillanth";
+    options.settings = {{"spawn_point", "500,20,-500"}, {"enable_damage", "true"}};
     testkit::TestGame game(std::move(options));
     ASSERT_TRUE(game.ok()) << game.error();
     EXPECT_TRUE(game.log_lines(engine::LogLevel::error).empty());
     auto player = game.join("newcomer");
     EXPECT_EQ(player.player().pos(), start);
+
+    // The highest start point lies 94 nodes above its ground: a fall of under 5 s.
+    game.step(0.1, 60);
+    const engine::Vec3 landed = player.player().pos();
+    EXPECT_EQ(landed.x, start.x);
+    EXPECT_EQ(landed.z, start.z);
+    EXPECT_LE(landed.y, start.y);
+    const engine::NodePos ground = landed.node() - engine::NodePos{0, 1, 0};
+    const engine::NodeDef* def =
+        game.server().registry().find_node(game.server().map().get_node(ground).name);
+    ASSERT_NE(def, nullptr);
+    EXPECT_TRUE(def->solid) << def->name;
+    EXPECT_EQ(landed.y, ground.y + 0.5);
+    if (world == "Levelmoor") EXPECT_EQ(ground, (engine::NodePos{45, -1, -4})) << def->name;
+    if (world == "Levelmoor") EXPECT_EQ(def->name, "default:sand");
+    EXPECT_EQ(player.player().hp(), engine::max_hp);
   }
 }
 

@@ -34,7 +34,8 @@ TEST_F(Flame, IsALitIgniterThatNothingWalksOnAndAnythingBuildsOver) {
 TEST_F(Flame, APlayerStandingInItTakesFourDamageASecond) {
   engine::Player& player = game_.join("alice").player();
   set(origin, quillanth::fire::flame_name);
-  player.set_pos(engine::Vec3::of(origin));
+  set(origin - engine::NodePos{0, 1, 0}, "default:stone");
+  player.set_pos(engine::Vec3::of(origin) - engine::Vec3{0, 0.5, 0});  // standing in it
   game_.step(1.0);
   EXPECT_EQ(player.hp(), engine::max_hp - 4);
   game_.step(0.5, 2);

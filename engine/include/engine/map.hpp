@@ -261,6 +261,8 @@ class MetaHandle {
   [[nodiscard]] double number(const std::string& key) const;
   void set_number(const std::string& key, double value);  // infinities are kept
   [[nodiscard]] std::map<std::string, std::string> fields() const;
+  // No field and no inventory list (so also where there is no metadata).
+  [[nodiscard]] bool empty() const;
   // A copy of the fields and inventory lists.
   [[nodiscard]] NodeMeta snapshot() const;
   // Replaces the fields and inventory lists with those of a snapshot.

@@ -9,7 +9,8 @@
 //      order they were deferred (calls deferred while they run wait for the next step);
 //   3. the per-step callbacks, in registration order;
 //   4. players fall (below), then take damage from the nodes they are in;
-//   5. entities, 6. periodic node actions, 7. node timers (stages other layers install).
+//   5. entities, 6. liquid flow (engine/liquids.hpp) then periodic node actions, 7. node
+//   timers (stages other layers install).
 //   Last, a save when "save_interval" seconds of game time (default 30) passed since the last.
 // Players are moved only by set_pos and by falling: a player who does not hold "fly" falls
 // under player_gravity onto the first walkable node below and stands on it; in a liquid the
@@ -49,6 +50,7 @@ class Log;
 class ScriptEnv;
 class Settings;
 class LightModel;
+class LiquidFlow;
 class NodeActionScheduler;
 class ObjectStore;
 class WorldStorage;
@@ -211,6 +213,8 @@ class Server {
   // Recomputes the light of the box; returns the number of loaded nodes in it.
   int fix_light(const NodePos& p1, const NodePos& p2);
   [[nodiscard]] const LightModel& light() const { return *light_; }
+  // Liquid flow (engine/liquids.hpp), run at the start of the node-actions stage.
+  [[nodiscard]] LiquidFlow& liquids() { return *liquids_; }
   // Periodic node actions (engine/node_actions.hpp); the object layer sets its counter here.
   [[nodiscard]] NodeActionScheduler& node_action_scheduler() { return *node_actions_; }
 
@@ -379,6 +383,7 @@ class Server {
   };
   std::map<const Player*, Fall> falls_;
   std::unique_ptr<LightModel> light_;
+  std::unique_ptr<LiquidFlow> liquids_;
   std::unique_ptr<NodeActionScheduler> node_actions_;
   std::unique_ptr<SoundLog> sounds_;
   // Last, so it goes first: entity logic may reach every other member while it is destroyed.

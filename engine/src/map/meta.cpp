@@ -137,6 +137,11 @@ void MetaHandle::set_number(const std::string& key, double value) {
   }
 }
 
+bool MetaHandle::empty() const {
+  const NodeMeta* meta = std::as_const(*map_).find_meta(pos_);
+  return meta == nullptr || meta->empty();
+}
+
 std::map<std::string, std::string> MetaHandle::fields() const {
   const NodeMeta* meta = std::as_const(*map_).find_meta(pos_);
   return meta != nullptr ? meta->fields() : std::map<std::string, std::string>{};

@@ -7,6 +7,7 @@
 #include "engine/craft.hpp"
 #include "engine/env.hpp"
 #include "engine/light.hpp"
+#include "engine/liquids.hpp"
 #include "engine/map.hpp"
 #include "engine/node_actions.hpp"
 #include "engine/object.hpp"

@@ -3,6 +3,7 @@
 
 #include "engine/env.hpp"
 #include "engine/light.hpp"
+#include "engine/liquids.hpp"
 #include "engine/map.hpp"
 #include "engine/node_actions.hpp"
 #include "engine/object.hpp"
@@ -14,6 +15,7 @@ namespace engine {
 
 void Server::install_world_mechanics() {
   light_ = std::make_unique<LightModel>(*map_);
+  liquids_ = std::make_unique<LiquidFlow>(*map_, *registry_);
   node_actions_ = std::make_unique<NodeActionScheduler>(*map_, *registry_, env_.random());
   sounds_ = std::make_unique<SoundLog>();
   // The block's nodes lie in [min - 0.5, max + 0.5) on each axis.
@@ -22,7 +24,11 @@ void Server::install_world_mechanics() {
     const Vec3 hi = lo + Vec3{block_size - 1e-9, block_size - 1e-9, block_size - 1e-9};
     return static_cast<int>(objects_->objects_in_box(lo, hi).size());
   });
-  set_stage(StepStage::node_actions, [this](double dtime) { node_actions_->step(dtime); });
+  // Liquids first, so the actions see this step's flow (lava meeting water cools).
+  set_stage(StepStage::node_actions, [this](double dtime) {
+    liquids_->step(dtime);
+    node_actions_->step(dtime);
+  });
   set_stage(StepStage::node_timers, [this](double dtime) {
     map_->step_timers(dtime, [this](const NodePos& pos, double elapsed) {
       // The node there now decides: one swapped in keeps the timer and brings its own action.

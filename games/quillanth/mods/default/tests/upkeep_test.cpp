@@ -74,29 +74,38 @@ TEST_F(Upkeep, RulesAreRegisteredWithTheirNodesNeighboursIntervalsAndChances) {
   }
 }
 
-TEST_F(Upkeep, LavaTouchingWaterCoolsAtTheNextRunWithTheSound) {
-  const NodePos source = c;
-  const NodePos flowing = c + NodePos{4, 0, 0};
-  const NodePos dry = c + NodePos{-4, 0, 0};
-  set(source, "default:lava_source");
-  set(source + up, "default:water_source");
-  set(flowing, "default:lava_flowing");
-  set(flowing + NodePos{0, 0, 1}, "default:water_flowing");
-  set(dry, "default:lava_source");
-  game_.step(1.0);
+// Real flows meeting: water that reaches a lava source makes obsidian; water that reaches the
+// flowing lava around another source makes stone. Both with the cooling sound.
+TEST_F(Upkeep, LavaMeetingFlowingWaterCoolsWithTheSound) {
+  quillanth::game_kit::fill_box(map(), block_low + NodePos{0, 7, 0},
+                                NodePos{block_high.x, c.y - 1, block_high.z},
+                                [](const NodePos&) { return Node{"default:stone"}; });
+  const NodePos near = c + NodePos{-4, 0, -4};  // water arrives before this lava has flowed
+  const NodePos far = c + NodePos{0, 0, 4};     // water arrives after
+  set(far, "default:lava_source");
+  game_.step(0.1, 40);  // lava moves a node every 7 updates: 3.5 s
+  EXPECT_EQ(name_at(far + NodePos{1, 0, 0}), "default:lava_flowing");
+  EXPECT_EQ(name_at(far + NodePos{2, 0, 0}), "air");
+  const std::size_t before = server().sounds().events().size();
 
-  EXPECT_EQ(name_at(source), "default:obsidian");
-  EXPECT_EQ(name_at(flowing), "default:stone");
-  EXPECT_EQ(name_at(dry), "default:lava_source");
+  set(near, "default:lava_source");
+  set(near + NodePos{3, 0, 0}, "default:water_source");
+  set(far + NodePos{3, 0, 0}, "default:water_source");
+  // Water spreads a node every update: it touches both lavas at the second, 1 s later.
+  game_.step(0.1, 10);
+  EXPECT_EQ(name_at(near), "default:obsidian");
+  EXPECT_EQ(name_at(far + NodePos{1, 0, 0}), "default:stone");
+  EXPECT_EQ(name_at(far), "default:lava_source");  // water has not reached it
   std::vector<engine::Vec3> cooled_at;
-  for (const engine::SoundEvent& event : server().sounds().events()) {
-    if (event.name != "default_cool_lava") continue;
-    EXPECT_EQ(event.params.gain, 0.25);
-    cooled_at.push_back(event.at.value_or(engine::Vec3{}));
+  const auto& events = server().sounds().events();
+  for (std::size_t i = before; i < events.size(); ++i) {
+    if (events[i].name != "default_cool_lava") continue;
+    EXPECT_EQ(events[i].params.gain, 0.25);
+    cooled_at.push_back(events[i].at.value_or(engine::Vec3{}));
   }
   // The flowing rule is registered first, and both run in the same step.
-  EXPECT_EQ(cooled_at,
-            (std::vector<engine::Vec3>{engine::Vec3::of(flowing), engine::Vec3::of(source)}));
+  EXPECT_EQ(cooled_at, (std::vector<engine::Vec3>{engine::Vec3::of(far + NodePos{1, 0, 0}),
+                                                  engine::Vec3::of(near)}));
 }
 
 TEST_F(Upkeep, CactusOnSandGrowsToFourAndNoFurther) {

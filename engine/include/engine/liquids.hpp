@@ -12,7 +12,8 @@
 //   for it: each waiting cell's new state is worked out from the map as it stood when the
 //   update began, then all changes are made in (z, y, x) order, and the cells around each
 //   change wait for the next update. A liquid of viscosity v changes a cell only at every v-th
-//   update; until then the cell keeps waiting.
+//   update; until then the cell keeps waiting, and a quicker liquid may take an empty cell
+//   meanwhile.
 // - A cell waits after a node change at it or next to it that involves a liquid (set_node or
 //   swap_node to or from a liquid, or beside one, and every change of flow level), and, when a
 //   block loads, each liquid node in it that may flow and each liquid node in the faces of the
@@ -33,6 +34,7 @@
 //   metadata; it never changes a source, a walkable node or an unloaded cell.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -72,6 +74,7 @@ class LiquidFlow {
     int viscosity = 1;
     int min_level = 0;  // 8 - range
     bool renewable = true;
+    std::uint64_t moves_at = 0;  // the update it moves at, when that is the current one
   };
   // What one content id is to the flow.
   struct IdInfo {
@@ -87,11 +90,26 @@ class LiquidFlow {
     std::uint8_t param2 = 0;
   };
 
-  // Worked out on first use; everything is worked out again when the registry has changed.
+  class CellReader;
+  // What the rules read around one cell.
+  struct Around {
+    ContentId above = 0;
+    ContentId below = 0;
+    std::array<ContentId, 4> side{};  // -x, +x, -z, +z
+    std::array<ContentId, 4> side_under{};
+    std::array<std::uint8_t, 4> side_param2{};
+    std::uint8_t here_param2 = 0;
+  };
+
+  // Worked out on first use (work_out).
   [[nodiscard]] IdInfo info(ContentId id);
+  [[nodiscard]] IdInfo work_out(ContentId id);
+  // Forgets what info() worked out when the registry has changed since.
   void refresh_kinds();
   // The change that the rules make at pos, if any; sets `deferred` when viscosity holds it.
-  [[nodiscard]] std::optional<Change> decide(const NodePos& pos, bool& deferred);
+  [[nodiscard]] std::optional<Change> decide(CellReader& cells, const NodePos& pos,
+                                             bool& deferred);
+  [[nodiscard]] const Kind& kind_of(const IdInfo& info) const;
   // Whether a liquid of this kind changes cells at the current update.
   [[nodiscard]] bool moves_now(const Kind& kind) const;
   void apply(const Change& change);
@@ -106,7 +124,7 @@ class LiquidFlow {
   std::vector<std::int64_t> waiting_;  // pos_key, unsorted and with repeats until an update
   std::vector<Kind> kinds_;
   std::vector<IdInfo> infos_;  // by content id
-  std::size_t known_nodes_ = 0;
+  std::size_t known_nodes_ = SIZE_MAX;  // the registry's node count when infos_ was made
 };
 
 }  // namespace engine

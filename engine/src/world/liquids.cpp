@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <limits>
 
 namespace engine {
 
@@ -29,8 +30,88 @@ int level_of(std::uint8_t param2) {
 
 }  // namespace
 
+LiquidFlow::IdInfo LiquidFlow::info(ContentId id) {
+  const IdInfo& known = infos_[id];
+  return known.kind != not_known ? known : work_out(id);
+}
+
+// Reads nodes through the few blocks last read, among which a liquid's neighbours nearly
+// always lie, instead of finding the block again for every node. Valid while no node changes.
+class LiquidFlow::CellReader {
+ public:
+  explicit CellReader(const Map& map) : map_(map) {}
+
+  // The content at pos; read_around then reads the nodes around the same pos.
+  [[nodiscard]] ContentId content(const NodePos& pos) {
+    const Block* block = block_at(pos);
+    last_ = block;
+    return block != nullptr ? block->content[Block::index_of(pos)] : content_ignore;
+  }
+  [[nodiscard]] std::uint8_t param2(const NodePos& pos) {
+    const Block* block = block_at(pos);
+    return block != nullptr ? block->param2[Block::index_of(pos)] : 0;
+  }
+
+  // The nodes around pos, which content() has just read, that the rules read. Away from its
+  // block's faces all of them lie in the block itself and are read by index.
+  void read_around(const NodePos& pos, Around& out) {
+    const auto inner = [](int v) { return (v & 15) != 0 && (v & 15) != 15; };
+    const Block* block = inner(pos.x) && inner(pos.y) && inner(pos.z) ? last_ : nullptr;
+    if (block != nullptr) {
+      // Index steps: x 1, y 16, z 256.
+      constexpr std::array<int, 4> side_step{-1, 1, -256, 256};
+      const int i = Block::index_of(pos);
+      out.above = block->content[i + 16];
+      out.below = block->content[i - 16];
+      for (std::size_t s = 0; s < 4; ++s) {
+        const int n = i + side_step[s];
+        out.side[s] = block->content[n];
+        out.side_under[s] = block->content[n - 16];
+        out.side_param2[s] = block->param2[n];
+      }
+      out.here_param2 = block->param2[i];
+      return;
+    }
+    out.above = content(pos + up);
+    out.below = content(pos + down);
+    for (std::size_t s = 0; s < 4; ++s) {
+      const NodePos n = pos + sides[s];
+      out.side[s] = content(n);
+      out.side_under[s] = content(n + down);
+      out.side_param2[s] = param2(n);
+    }
+    out.here_param2 = param2(pos);
+  }
+
+ private:
+  struct Entry {
+    bool known = false;
+    NodePos block_pos;
+    const Block* block = nullptr;  // nullptr: not loaded
+  };
+
+  const Block* block_at(const NodePos& pos) {
+    // As block_pos_of, here where it is worked out for every node.
+    const NodePos block_pos{pos.x >> 4, pos.y >> 4, pos.z >> 4};
+    Entry& e = entries_[static_cast<unsigned>(block_pos.x + 3 * block_pos.y + 5 * block_pos.z) %
+                        entries_.size()];
+    if (!e.known || e.block_pos != block_pos) {
+      e.known = true;
+      e.block_pos = block_pos;
+      e.block = map_.is_block_loaded(block_pos) ? map_.find_block(block_pos) : nullptr;
+    }
+    return e.block;
+  }
+
+  const Map& map_;
+  std::array<Entry, 8> entries_{};
+  const Block* last_ = nullptr;  // the block of the last content() read
+};
+
 LiquidFlow::LiquidFlow(Map& map, const Registry& registry) : map_(map), registry_(registry) {
+  refresh_kinds();
   map_.on_node_change([this](const NodePos& pos, ContentId old_id, ContentId new_id) {
+    refresh_kinds();
     const auto liquid = [this](ContentId id) {
       const IdInfo::Role role = info(id).role;
       return role == IdInfo::Role::source || role == IdInfo::Role::flowing;
@@ -46,18 +127,14 @@ LiquidFlow::LiquidFlow(Map& map, const Registry& registry) : map_(map), registry
 void LiquidFlow::refresh_kinds() {
   if (registry_.nodes().size() == known_nodes_) return;
   known_nodes_ = registry_.nodes().size();
-  infos_.clear();
+  // One entry for every content id, so a lookup needs no bounds check.
+  infos_.assign(std::size_t{std::numeric_limits<ContentId>::max()} + 1,
+                IdInfo{.role = IdInfo::Role::blocked, .kind = not_known});
   kinds_.clear();
 }
 
-LiquidFlow::IdInfo LiquidFlow::info(ContentId id) {
-  refresh_kinds();
-  // Entries not yet worked out carry the kind not_known.
-  if (id >= infos_.size()) {
-    infos_.resize(std::size_t{id} + 1, IdInfo{.role = IdInfo::Role::blocked, .kind = not_known});
-  }
+LiquidFlow::IdInfo LiquidFlow::work_out(ContentId id) {
   IdInfo& known = infos_[id];
-  if (known.kind != not_known) return known;
   known = IdInfo{};
   if (id == content_ignore) {
     known.role = IdInfo::Role::unloaded;
@@ -108,6 +185,7 @@ void LiquidFlow::wake_around(const NodePos& pos) {
 }
 
 void LiquidFlow::block_loaded(const NodePos& block_pos) {
+  refresh_kinds();
   const NodePos min = block_min_of(block_pos);
   const NodePos max = min + NodePos{block_size - 1, block_size - 1, block_size - 1};
   auto inside = [&](const NodePos& p) {
@@ -147,102 +225,85 @@ void LiquidFlow::step(double dtime) {
   }
 }
 
-std::optional<LiquidFlow::Change> LiquidFlow::decide(const NodePos& pos, bool& deferred) {
-  const ContentId here_id = map_.get_content(pos);
-  const IdInfo here = info(here_id);
+std::optional<LiquidFlow::Change> LiquidFlow::decide(CellReader& cells, const NodePos& pos,
+                                                    bool& deferred) {
+  const IdInfo here = info(cells.content(pos));
   if (here.role != IdInfo::Role::open && here.role != IdInfo::Role::flowing) return std::nullopt;
-  // Flowing liquid that no neighbour feeds recedes at its own liquid's pace.
-  if (here.role == IdInfo::Role::flowing &&
-      !moves_now(kinds_[static_cast<std::size_t>(here.kind)])) {
+  // Flowing liquid changes (or recedes) at its own liquid's pace.
+  if (here.role == IdInfo::Role::flowing && !moves_now(kind_of(here))) {
     deferred = true;
     return std::nullopt;
   }
-
+  Around nodes;
+  cells.read_around(pos, nodes);
   std::array<IdInfo, 4> side{};
-  std::array<NodePos, 4> side_pos{};
-  for (std::size_t i = 0; i < sides.size(); ++i) {
-    side_pos[i] = pos + sides[i];
-    side[i] = info(map_.get_content(side_pos[i]));
-  }
-  const IdInfo above = info(map_.get_content(pos + up));
-  const IdInfo below = info(map_.get_content(pos + down));
-  auto is_liquid = [](const IdInfo& i) {
-    return i.role == IdInfo::Role::source || i.role == IdInfo::Role::flowing;
-  };
+  for (std::size_t i = 0; i < sides.size(); ++i) side[i] = info(nodes.side[i]);
+  const IdInfo above = info(nodes.above);
+  const IdInfo below = info(nodes.below);
 
-  // The liquids that may reach the cell, in the order ties are broken.
-  std::array<int, 5> candidates{};
-  std::size_t count = 0;
-  auto offer = [&](const IdInfo& i) {
-    if (!is_liquid(i)) return;
-    if (here.role == IdInfo::Role::flowing && i.kind != here.kind) return;
-    if (std::find(candidates.begin(), candidates.begin() + count, i.kind) ==
-        candidates.begin() + count) {
-      candidates[count++] = i.kind;
-    }
-  };
-  offer(above);
-  for (const IdInfo& i : side) offer(i);
-
-  // The strongest outcome: 9 a new source, else the level (7 for falling liquid).
-  int best_strength = -1;
-  Change best{.pos = pos};
-  for (std::size_t c = 0; c < count; ++c) {
-    const int k = candidates[c];
+  // What liquid k makes of the cell: 9 for a new source, else its level (7 when falling),
+  // -1 for nothing.
+  auto outcome = [&](int k, std::uint8_t& param2) {
     const Kind& kind = kinds_[static_cast<std::size_t>(k)];
-    // A slower liquid waits for its turn; a quicker one may take the cell meanwhile.
-    if (!moves_now(kind)) {
-      deferred = true;
-      continue;
-    }
     int sources = 0;
-    for (const IdInfo& i : side) sources += i.role == IdInfo::Role::source && i.kind == k ? 1 : 0;
+    int level = -1;
+    for (std::size_t i = 0; i < sides.size(); ++i) {
+      if (side[i].kind != k) continue;
+      if (side[i].role == IdInfo::Role::source) {
+        ++sources;
+        level = source_level - 1;
+        continue;
+      }
+      // Flowing liquid spreads sideways only where it cannot go down (nor knows yet).
+      const IdInfo under = info(nodes.side_under[i]);
+      const bool floor = under.role == IdInfo::Role::blocked ||
+                         under.role == IdInfo::Role::source ||
+                         (under.role == IdInfo::Role::flowing && under.kind != k);
+      if (!floor) continue;
+      const std::uint8_t p = nodes.side_param2[i];
+      level = std::max(level, ((p & liquid_falling_bit) != 0 ? liquid_level_max : level_of(p)) - 1);
+    }
     const bool supported = below.role == IdInfo::Role::blocked ||
                            (below.role == IdInfo::Role::source && below.kind == k);
-    int strength = -1;
-    Change change{.pos = pos, .kind = k};
-    if (kind.renewable && sources >= 2 && supported) {
-      strength = source_level + 1;
-      change.source = true;
-    } else if (is_liquid(above) && above.kind == k) {
-      strength = liquid_level_max;
-      change.param2 = static_cast<std::uint8_t>(liquid_level_max | liquid_falling_bit);
-    } else {
-      int level = -1;
-      for (std::size_t i = 0; i < sides.size(); ++i) {
-        if (side[i].kind != k) continue;
-        if (side[i].role == IdInfo::Role::source) {
-          level = std::max(level, source_level - 1);
-          continue;
-        }
-        if (side[i].role != IdInfo::Role::flowing) continue;
-        // Flowing liquid spreads sideways only where it cannot go down (nor knows yet).
-        const IdInfo under = info(map_.get_content(side_pos[i] + down));
-        const bool floor = under.role == IdInfo::Role::blocked ||
-                           under.role == IdInfo::Role::source ||
-                           (under.role == IdInfo::Role::flowing && under.kind != k);
-        if (!floor) continue;
-        const Node n = map_.get_node(side_pos[i]);
-        const int from = (n.param2 & liquid_falling_bit) != 0 ? liquid_level_max
-                                                               : level_of(n.param2);
-        level = std::max(level, from - 1);
-      }
-      if (level >= kind.min_level) {
-        strength = level;
-        change.param2 = static_cast<std::uint8_t>(level);
-      }
+    if (kind.renewable && sources >= 2 && supported) return source_level + 1;
+    if (above.kind == k) {
+      param2 = static_cast<std::uint8_t>(liquid_level_max | liquid_falling_bit);
+      return liquid_level_max;
     }
-    if (strength > best_strength) {
-      best_strength = strength;
-      best = change;
+    if (level < kind.min_level) return -1;
+    param2 = static_cast<std::uint8_t>(level);
+    return level;
+  };
+
+  // The liquids that may reach the cell, tried in the order ties are broken: a cell holding
+  // flowing liquid takes only its own.
+  int best_strength = -1;
+  Change best{.pos = pos};
+  auto offer = [&](int k) {
+    if (k < 0 || (here.role == IdInfo::Role::flowing && k != here.kind)) return;
+    // A slower liquid waits for its turn; a quicker one may take the cell meanwhile.
+    if (!moves_now(kinds_[static_cast<std::size_t>(k)])) {
+      deferred = true;
+      return;
     }
+    std::uint8_t param2 = 0;
+    const int strength = outcome(k, param2);
+    if (strength <= best_strength) return;
+    best_strength = strength;
+    best = Change{.pos = pos, .kind = k, .source = strength > source_level, .param2 = param2};
+  };
+  // Only sources and flowing nodes have a kind.
+  int last = -1;
+  for (const IdInfo& i : {above, side[0], side[1], side[2], side[3]}) {
+    if (i.kind != last) offer(i.kind);  // the same liquid twice in a row gives the same
+    last = i.kind >= 0 ? i.kind : last;
   }
 
   if (best_strength < 0) {
     if (here.role != IdInfo::Role::flowing || deferred) return std::nullopt;
-    best = Change{.pos = pos, .kind = -1};  // recedes
-  } else if (here.role == IdInfo::Role::flowing && !best.source &&
-             map_.get_node(pos).param2 == best.param2) {
+    return Change{.pos = pos, .kind = -1};  // recedes
+  }
+  if (here.role == IdInfo::Role::flowing && !best.source && nodes.here_param2 == best.param2) {
     return std::nullopt;  // as it is
   }
   // Liquid never washes away a node that carries metadata.
@@ -250,8 +311,12 @@ std::optional<LiquidFlow::Change> LiquidFlow::decide(const NodePos& pos, bool& d
   return best;
 }
 
+const LiquidFlow::Kind& LiquidFlow::kind_of(const IdInfo& info) const {
+  return kinds_[static_cast<std::size_t>(info.kind)];
+}
+
 bool LiquidFlow::moves_now(const Kind& kind) const {
-  return updates_ % static_cast<std::uint64_t>(kind.viscosity) == 0;
+  return kind.moves_at == updates_;
 }
 
 void LiquidFlow::apply(const Change& change) {
@@ -270,15 +335,22 @@ void LiquidFlow::apply(const Change& change) {
 }
 
 int LiquidFlow::update() {
+  refresh_kinds();
   ++updates_;
+  // A liquid of viscosity v moves at every v-th update.
+  for (Kind& kind : kinds_) {
+    kind.moves_at = updates_ % static_cast<std::uint64_t>(kind.viscosity) == 0 ? updates_ : 0;
+  }
   std::vector<std::int64_t> batch = std::move(waiting_);
   waiting_.clear();
-  std::sort(batch.begin(), batch.end());
+  // Often woken in order already.
+  if (!std::is_sorted(batch.begin(), batch.end())) std::sort(batch.begin(), batch.end());
   batch.erase(std::unique(batch.begin(), batch.end()), batch.end());
   std::vector<Change> changes;
+  CellReader cells(map_);
   for (const std::int64_t key : batch) {
     bool deferred = false;
-    if (auto change = decide(pos_from_key(key), deferred)) {
+    if (auto change = decide(cells, pos_from_key(key), deferred)) {
       changes.push_back(*change);
     } else if (deferred) {
       waiting_.push_back(key);

@@ -82,7 +82,10 @@ double plain_loop_ns_per_cell() {
   constexpr int w = side + 2;  // with the rim
   std::vector<std::uint8_t> kind(static_cast<std::size_t>(3 * w * w), air);
   std::vector<std::uint8_t> level(kind.size(), 0);
-  auto at = [&](int x, int y, int z) { return static_cast<std::size_t>((y * w + z + 1) * w + x + 1); };
+  auto at = [&](int x, int y, int z) {
+    const int index = (y * w + z + 1) * w + x + 1;
+    return static_cast<std::size_t>(index);
+  };
   for (int z = -1; z <= side; ++z)
     for (int x = -1; x <= side; ++x) {
       kind[at(x, 0, z)] = stone;

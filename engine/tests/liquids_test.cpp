@@ -153,8 +153,7 @@ TEST_F(Liquids, ARenewableLiquidMakesASourceBetweenTwoSourcesOverSupport) {
     put(gap + NodePos{-1, 0, 0}, "test:" + c.kind + "_source");
     put(gap + NodePos{1, 0, 0}, "test:" + c.kind + "_source");
     settle();
-    EXPECT_EQ(map().get_node(gap).name,
-              "test:" + c.kind + (c.renews ? "_source" : "_flowing"));
+    EXPECT_EQ(map().get_node(gap).name, "test:" + c.kind + (c.renews ? "_source" : "_flowing"));
     x += 24;
   }
 }
@@ -182,7 +181,7 @@ TEST_F(Liquids, LiquidReplacesOnlyReplaceableNodesWithoutMetadata) {
   put({1, 0, 0}, "test:grass");
   put({-1, 0, 0}, "test:grass");
   map().meta({-1, 0, 0}).set_text("owner", "ann");  // a chest-like node that can be built over
-  put({0, 0, 1}, "test:pole");                     // not replaceable
+  put({0, 0, 1}, "test:pole");                      // not replaceable
   put({0, 0, 0}, "test:water_source");
   settle();
   EXPECT_EQ(at({1, 0, 0}), "test:water_flowing 7");

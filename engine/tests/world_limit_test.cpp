@@ -87,7 +87,9 @@ TEST(WorldLimit, TeleportRefusesTargetsBeyondIt) {
       } else {
         EXPECT_EQ(ann.player().pos(), (Vec3{1, 2, 3}));
         // Not a number: the forms read it as no position (or, alone, as a player's name).
-        if (!c.refusal.empty()) EXPECT_EQ(ann.last_chat(), c.refusal);
+        if (!c.refusal.empty()) {
+          EXPECT_EQ(ann.last_chat(), c.refusal);
+        }
         EXPECT_EQ(ann.last_chat().rfind("Teleported", 0), std::string::npos) << ann.last_chat();
       }
       game.step(0.1, 2);

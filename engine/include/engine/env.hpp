@@ -181,8 +181,8 @@ class ScriptEnv {
 };
 
 struct AppConfig {
-  std::filesystem::path root;  // the shipped content: games/ and worlds/
-  std::filesystem::path data;  // the user's folder: played worlds, the settings file
+  std::filesystem::path root;         // the shipped content: games/ and worlds/
+  std::filesystem::path data;         // the user's folder: played worlds, the settings file
   std::optional<std::uint64_t> seed;  // a fixed seed for every environment; else the clock
   ScriptCatalogue scripts;
   ModCatalogue mods;

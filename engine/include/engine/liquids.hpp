@@ -107,8 +107,7 @@ class LiquidFlow {
   // Forgets what info() worked out when the registry has changed since.
   void refresh_kinds();
   // The change that the rules make at pos, if any; sets `deferred` when viscosity holds it.
-  [[nodiscard]] std::optional<Change> decide(CellReader& cells, const NodePos& pos,
-                                             bool& deferred);
+  [[nodiscard]] std::optional<Change> decide(CellReader& cells, const NodePos& pos, bool& deferred);
   [[nodiscard]] const Kind& kind_of(const IdInfo& info) const;
   // Whether a liquid of this kind changes cells at the current update.
   [[nodiscard]] bool moves_now(const Kind& kind) const;
@@ -123,7 +122,7 @@ class LiquidFlow {
   std::uint64_t updates_ = 0;
   std::vector<std::int64_t> waiting_;  // pos_key, unsorted and with repeats until an update
   std::vector<Kind> kinds_;
-  std::vector<IdInfo> infos_;  // by content id
+  std::vector<IdInfo> infos_;           // by content id
   std::size_t known_nodes_ = SIZE_MAX;  // the registry's node count when infos_ was made
 };
 

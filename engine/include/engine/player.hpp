@@ -3,9 +3,9 @@
 // A Player is owned by its game's Server from join to leave. Leaving invalidates it: it is no
 // longer connected, player_by_name() no longer finds it, and the object stays readable (but
 // inert) until the server goes, so a stale pointer held by a mod never dangles. A player's
-// position is kept exactly as set, within the world limit (engine/map.hpp). Hit points run from 0 to max_hp; reaching 0 kills only
-// while damage is enabled. What the player was sent (chat lines, shown forms) is recorded on
-// the object in order, for tests and the game console.
+// position is kept exactly as set, within the world limit (engine/map.hpp). Hit points run from 0
+// to max_hp; reaching 0 kills only while damage is enabled. What the player was sent (chat lines,
+// shown forms) is recorded on the object in order, for tests and the game console.
 #pragma once
 
 #include <cstdint>

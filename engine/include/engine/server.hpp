@@ -321,7 +321,7 @@ class Server {
   struct Fall;
   // Ends a fall at the height the player stands at: the fall damage, unless it is the first
   // landing since a join or respawn.
-  void land(Player& player, Fall& f, double height_now);
+  void land(Player& player, Fall& f, double height_now) const;
   void apply_environment_damage(double dtime);
   void apply_drowning(Player& player, double dtime);
   // Makes the light model, the node-action scheduler and the sound record, and installs the

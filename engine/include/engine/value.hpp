@@ -51,16 +51,16 @@ class Value {
   enum class Kind { nil, boolean, number, text, table, function };
 
   Value() = default;
-  Value(std::nullptr_t) {}                                   // NOLINT(google-explicit-constructor)
-  Value(bool b) : kind_(Kind::boolean), bool_(b) {}          // NOLINT(google-explicit-constructor)
-  Value(double n) : kind_(Kind::number), number_(n) {}       // NOLINT(google-explicit-constructor)
+  Value(std::nullptr_t) {}                              // NOLINT(google-explicit-constructor)
+  Value(bool b) : kind_(Kind::boolean), bool_(b) {}     // NOLINT(google-explicit-constructor)
+  Value(double n) : kind_(Kind::number), number_(n) {}  // NOLINT(google-explicit-constructor)
   template <std::integral I>
-    requires(!std::same_as<I, bool>)
-  Value(I n) : kind_(Kind::number), number_(static_cast<double>(n)) {}  // NOLINT
-  Value(std::string s);                                      // NOLINT(google-explicit-constructor)
-  Value(const char* s);                                      // NOLINT(google-explicit-constructor)
-  Value(Table t);                                            // NOLINT(google-explicit-constructor)
-  Value(Function f);                                         // NOLINT(google-explicit-constructor)
+  requires(!std::same_as<I, bool>) Value(I n)
+      : kind_(Kind::number), number_(static_cast<double>(n)) {}  // NOLINT
+  Value(std::string s);  // NOLINT(google-explicit-constructor)
+  Value(const char* s);  // NOLINT(google-explicit-constructor)
+  Value(Table t);        // NOLINT(google-explicit-constructor)
+  Value(Function f);     // NOLINT(google-explicit-constructor)
 
   [[nodiscard]] Kind kind() const { return kind_; }
   [[nodiscard]] bool is_nil() const { return kind_ == Kind::nil; }

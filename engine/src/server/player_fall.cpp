@@ -118,7 +118,7 @@ void Server::fall(Player& player, double dtime) {
   leave_at(pos);
 }
 
-void Server::land(Player& player, Fall& f, double height_now) {
+void Server::land(Player& player, Fall& f, double height_now) const {
   const bool first = f.spawn_landing;
   f.spawn_landing = false;
   const double height = f.top - height_now;

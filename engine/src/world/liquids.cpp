@@ -226,7 +226,7 @@ void LiquidFlow::step(double dtime) {
 }
 
 std::optional<LiquidFlow::Change> LiquidFlow::decide(CellReader& cells, const NodePos& pos,
-                                                    bool& deferred) {
+                                                     bool& deferred) {
   const IdInfo here = info(cells.content(pos));
   if (here.role != IdInfo::Role::open && here.role != IdInfo::Role::flowing) return std::nullopt;
   // Flowing liquid changes (or recedes) at its own liquid's pace.

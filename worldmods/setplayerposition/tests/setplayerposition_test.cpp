@@ -197,7 +197,9 @@ TEST(ShippedWorlds, EveryWorldPutsANewPlayerAtItsStartPointAndOntoItsGround) {
     ASSERT_TRUE(seed.has_value());
     EXPECT_TRUE(seeds.insert(*seed).second) << "seed " << *seed << " is not the world's own";
     // The map the e2e cases play on: sand at y = -1 under the start point.
-    if (world == "Levelmoor") EXPECT_EQ(*seed, "1");
+    if (world == "Levelmoor") {
+      EXPECT_EQ(*seed, "1");
+    }
 
     testkit::TestGameOptions options;
     options.scripts = builtin::scripts();
@@ -224,8 +226,10 @@ TEST(ShippedWorlds, EveryWorldPutsANewPlayerAtItsStartPointAndOntoItsGround) {
     ASSERT_NE(def, nullptr);
     EXPECT_TRUE(def->solid) << def->name;
     EXPECT_EQ(landed.y, ground.y + 0.5);
-    if (world == "Levelmoor") EXPECT_EQ(ground, (engine::NodePos{45, -1, -4})) << def->name;
-    if (world == "Levelmoor") EXPECT_EQ(def->name, "default:sand");
+    if (world == "Levelmoor") {
+      EXPECT_EQ(ground, (engine::NodePos{45, -1, -4}));
+      EXPECT_EQ(def->name, "default:sand");
+    }
     EXPECT_EQ(player.player().hp(), engine::max_hp);
   }
 }

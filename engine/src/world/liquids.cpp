@@ -277,38 +277,42 @@ std::optional<LiquidFlow::Change> LiquidFlow::decide(CellReader& cells, const No
 
   // The liquids that may reach the cell, tried in the order ties are broken: a cell holding
   // flowing liquid takes only its own.
+  // Kept as plain values rather than a Change: this is the hottest loop of the flow.
   int best_strength = -1;
-  Change best{.pos = pos};
-  auto offer = [&](int k) {
-    if (k < 0 || (here.role == IdInfo::Role::flowing && k != here.kind)) return;
+  int best_kind = -1;
+  std::uint8_t best_param2 = 0;
+  int last = -1;  // the same liquid twice in a row gives the same outcome
+  const std::array<std::int16_t, 5> kinds{above.kind, side[0].kind, side[1].kind, side[2].kind,
+                                          side[3].kind};
+  for (const int k : kinds) {
+    // Only sources and flowing nodes have a kind (0 or more).
+    if (k < 0 || k == last) continue;
+    last = k;
+    if (here.role == IdInfo::Role::flowing && k != here.kind) continue;
     // A slower liquid waits for its turn; a quicker one may take the cell meanwhile.
     if (!moves_now(kinds_[static_cast<std::size_t>(k)])) {
       deferred = true;
-      return;
+      continue;
     }
     std::uint8_t param2 = 0;
     const int strength = outcome(k, param2);
-    if (strength <= best_strength) return;
+    if (strength <= best_strength) continue;
     best_strength = strength;
-    best = Change{.pos = pos, .kind = k, .source = strength > source_level, .param2 = param2};
-  };
-  // Only sources and flowing nodes have a kind.
-  int last = -1;
-  for (const IdInfo& i : {above, side[0], side[1], side[2], side[3]}) {
-    if (i.kind != last) offer(i.kind);  // the same liquid twice in a row gives the same
-    last = i.kind >= 0 ? i.kind : last;
+    best_kind = k;
+    best_param2 = param2;
   }
 
   if (best_strength < 0) {
     if (here.role != IdInfo::Role::flowing || deferred) return std::nullopt;
     return Change{.pos = pos, .kind = -1};  // recedes
   }
-  if (here.role == IdInfo::Role::flowing && !best.source && nodes.here_param2 == best.param2) {
+  const bool source = best_strength > source_level;
+  if (here.role == IdInfo::Role::flowing && !source && nodes.here_param2 == best_param2) {
     return std::nullopt;  // as it is
   }
   // Liquid never washes away a node that carries metadata.
   if (here.role == IdInfo::Role::open && !map_.meta(pos).empty()) return std::nullopt;
-  return best;
+  return Change{.pos = pos, .kind = best_kind, .source = source, .param2 = best_param2};
 }
 
 const LiquidFlow::Kind& LiquidFlow::kind_of(const IdInfo& info) const {

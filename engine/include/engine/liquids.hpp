@@ -16,8 +16,8 @@
 //   meanwhile.
 // - A cell waits after a node change at it or next to it that involves a liquid (set_node or
 //   swap_node to or from a liquid, or beside one, and every change of flow level), and, when a
-//   block loads, each liquid node in it that may flow and each liquid node in the faces of the
-//   loaded blocks beside it.
+//   block loads, each flowing node in it and each open cell in or beside it that a liquid in
+//   or beside it may reach (a cell works out what flows into it).
 // - Which content ids are liquids is worked out from the registry when first needed and again
 //   whenever the number of registered nodes changes.
 // - The rules, for a cell that is not a source, in this order:
@@ -25,8 +25,8 @@
 //      a source of the liquid or a node that liquid cannot enter, it becomes a source;
 //   2. falling: with the liquid (either form) above it, it becomes flowing, level 7, falling;
 //   3. spreading: the highest of its four sides' levels less one, where a source counts 8 and
-//      a flowing node spreads sideways only when liquid cannot go down from it; a level below
-//      8 - range makes no liquid.
+//      a flowing node spreads sideways only when liquid cannot go down from it (and not while
+//      the node below it is not loaded); a level below 8 - range makes no liquid.
 //   A cell that gets no liquid and holds the flowing form recedes to air. Where two liquids
 //   reach an empty cell the stronger wins, ties going to the liquid first met in the order
 //   above, -x, +x, -z, +z; a cell holding one liquid's flowing form takes only that liquid.

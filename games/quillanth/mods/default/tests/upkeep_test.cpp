@@ -108,6 +108,32 @@ TEST_F(Upkeep, LavaMeetingFlowingWaterCoolsWithTheSound) {
                                                   engine::Vec3::of(near)}));
 }
 
+// Water flowing past a chest and a sign leaves both with what they hold, and washes a flower
+// (a replaceable plant) away.
+TEST_F(Upkeep, FlowingWaterLeavesAChestAndASignAsTheyAre) {
+  quillanth::game_kit::fill_box(map(), block_low + NodePos{0, 7, 0},
+                                NodePos{block_high.x, c.y - 1, block_high.z},
+                                [](const NodePos&) { return Node{"default:stone"}; });
+  const NodePos chest = c + NodePos{1, 0, 0};
+  const NodePos sign = c + NodePos{0, 0, 1};
+  const NodePos grass = c + NodePos{-1, 0, 0};
+  set(chest, "default:chest");
+  engine::Inventory* inventory = map().meta(chest).inventory();
+  ASSERT_NE(inventory, nullptr);
+  ASSERT_TRUE(inventory->set_stack("main", 0, engine::ItemStack("default:dirt", 5)));
+  set(sign, "default:sign_wall", 1);
+  map().meta(sign).set_text("text", "keep out");
+  set(grass, "default:grass_1");
+  set(c, "default:water_source");
+  game_.step(0.1, 30);
+  EXPECT_EQ(name_at(chest), "default:chest");
+  EXPECT_EQ(map().meta(chest).inventory()->stack("main", 0).to_string(), "default:dirt 5");
+  EXPECT_EQ(name_at(sign), "default:sign_wall");
+  EXPECT_EQ(map().meta(sign).text("text"), "keep out");
+  EXPECT_EQ(name_at(grass), "default:water_flowing");
+  EXPECT_EQ(name_at(c + NodePos{0, 0, -2}), "default:water_flowing");
+}
+
 TEST_F(Upkeep, CactusOnSandGrowsToFourAndNoFurther) {
   struct Case {
     const char* ground;

@@ -52,35 +52,34 @@ class LiquidFlow::CellReader {
     return block != nullptr ? block->param2[Block::index_of(pos)] : 0;
   }
 
-  // The nodes around pos, which content() has just read, that the rules read. Away from its
-  // block's faces all of them lie in the block itself and are read by index.
+  // The nodes around pos, which content() has just read from a loaded block, that the rules
+  // read. Those in the same block (nearly all of them) are read there by index.
   void read_around(const NodePos& pos, Around& out) {
-    const auto inner = [](int v) { return (v & 15) != 0 && (v & 15) != 15; };
-    const Block* block = inner(pos.x) && inner(pos.y) && inner(pos.z) ? last_ : nullptr;
-    if (block != nullptr) {
-      // Index steps: x 1, y 16, z 256.
-      constexpr std::array<int, 4> side_step{-1, 1, -256, 256};
-      const int i = Block::index_of(pos);
-      out.above = block->content[i + 16];
-      out.below = block->content[i - 16];
-      for (std::size_t s = 0; s < 4; ++s) {
-        const int n = i + side_step[s];
-        out.side[s] = block->content[n];
-        out.side_under[s] = block->content[n - 16];
-        out.side_param2[s] = block->param2[n];
-      }
-      out.here_param2 = block->param2[i];
-      return;
-    }
-    out.above = content(pos + up);
-    out.below = content(pos + down);
+    const Block* block = last_;
+    ENGINE_ASSERT(block != nullptr);
+    const int i = Block::index_of(pos);
+    const int lx = pos.x & 15;
+    const int ly = pos.y & 15;
+    const int lz = pos.z & 15;
+    out.above = ly != 15 ? block->content[i + 16] : content(pos + up);
+    out.below = ly != 0 ? block->content[i - 16] : content(pos + down);
+    // Index steps: x 1, y 16, z 256.
+    constexpr std::array<int, 4> side_step{-1, 1, -256, 256};
+    const std::array<bool, 4> inside{lx != 0, lx != 15, lz != 0, lz != 15};
     for (std::size_t s = 0; s < 4; ++s) {
       const NodePos n = pos + sides[s];
-      out.side[s] = content(n);
-      out.side_under[s] = content(n + down);
-      out.side_param2[s] = param2(n);
+      if (inside[s]) {
+        const int j = i + side_step[s];
+        out.side[s] = block->content[j];
+        out.side_param2[s] = block->param2[j];
+        out.side_under[s] = ly != 0 ? block->content[j - 16] : content(n + down);
+      } else {
+        out.side[s] = content(n);
+        out.side_param2[s] = param2(n);
+        out.side_under[s] = content(n + down);
+      }
     }
-    out.here_param2 = param2(pos);
+    out.here_param2 = block->param2[i];
   }
 
  private:

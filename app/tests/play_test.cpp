@@ -82,6 +82,13 @@ TEST_F(PlayConsole, EveryActionHasAUniqueNameAndAHelpLine) {
   EXPECT_EQ(find_play_action("nope"), nullptr);
 }
 
+// Options for a game whose own player is name.
+testkit::TestGameOptions own_player(const std::string& name) {
+  testkit::TestGameOptions options;
+  options.single_player = name;
+  return options;
+}
+
 // A real game server, for the cases that need players.
 std::string play_on(testkit::TestGame& game, const std::string& input) {
   std::istringstream in(input);
@@ -162,7 +169,8 @@ class PlayReports : public testing::Test {
     return out.str();
   }
 
-  testkit::TestGame game_;
+  // The console's player p is the game's own player, with its single-player privileges.
+  testkit::TestGame game_{own_player("p")};
 };
 
 TEST_F(PlayReports, AnActionNamesEveryNodeItChangedAndARefusalSaysWhy) {
@@ -214,6 +222,7 @@ TEST_F(PlayReports, CompletionOffersActionsAndCommandNames) {
   EXPECT_EQ(found.common, ":s");
   EXPECT_EQ(complete_word(":su", {":step", ":submit"}).common, ":submit");
   EXPECT_EQ(complete_word("/x", {"/a"}).candidates, std::vector<std::string>{});
+}
 
 // :pos takes a target within the world limit and refuses one beyond it without moving the
 // player; time passing there afterwards is harmless.

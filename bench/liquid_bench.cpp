@@ -5,12 +5,13 @@
 // neighbours and takes the same highest level, measured in the same run.
 //
 // Counters: "ns_per_cell" is the update's cost per lake cell, "loop_ns_per_cell" the plain
-// loop's, "x_loop" their ratio (at most 5 is the aim).
+// loop's, "x_loop" their ratio (at most 5 is the aim). Both are timed in the thread's CPU
+// time, so that other work on a shared machine counts in neither.
 #include <benchmark/benchmark.h>
+#include <time.h>
 
 #include <algorithm>
 #include <array>
-#include <chrono>
 #include <cstdint>
 #include <vector>
 
@@ -35,6 +36,13 @@ engine::NodeDef water(engine::LiquidForm form) {
                                     .source = "bench:water_source",
                                     .flowing = "bench:water_flowing",
                                     .viscosity = 1}};
+}
+
+// The calling thread's CPU time in nanoseconds.
+double cpu_ns() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) * 1e9 + static_cast<double>(t.tv_nsec);
 }
 
 bool is_source(int x, int z) {
@@ -102,7 +110,7 @@ double plain_loop_ns_per_cell() {
   double best = 0;
   for (int run = 0; run < 20; ++run) {
     std::int64_t changed = 0;
-    const auto start = std::chrono::steady_clock::now();
+    const double start = cpu_ns();
     for (int z = 0; z < side; ++z)
       for (int x = 0; x < side; ++x) {
         const std::size_t i = at(x, 1, z);
@@ -119,8 +127,7 @@ double plain_loop_ns_per_cell() {
         changed += high != level[i] ? 1 : 0;
       }
     benchmark::DoNotOptimize(changed);
-    const std::chrono::duration<double, std::nano> took = std::chrono::steady_clock::now() - start;
-    const double per_cell = took.count() / cells;
+    const double per_cell = (cpu_ns() - start) / cells;
     if (run == 0 || per_cell < best) best = per_cell;
   }
   return best;
@@ -134,10 +141,9 @@ void BM_LakeUpdate(benchmark::State& state) {
     state.PauseTiming();
     lake.wake_lake();
     state.ResumeTiming();
-    const auto start = std::chrono::steady_clock::now();
+    const double start = cpu_ns();
     benchmark::DoNotOptimize(lake.flow.update());
-    const std::chrono::duration<double, std::nano> took = std::chrono::steady_clock::now() - start;
-    spent += took.count();
+    spent += cpu_ns() - start;
     ++updates;
   }
   const double per_cell = spent / static_cast<double>(updates * cells);

@@ -45,7 +45,7 @@ struct Game {
   engine::ScriptEnv env{app, "game"};
 
   Game() {
-    env.set_server(std::make_shared<engine::Server>(env, true));
+    env.set_server(std::make_shared<engine::Server>(env, "singleplayer"));
     quillanth::mobs::load(env, engine::ModInfo{});
     // The plain entity: physical, with a logic that does nothing.
     static_cast<void>(server().registry().register_entity(

@@ -64,6 +64,8 @@ TEST_F(Arrows, TheKindIsNotPhysicalHasTheLookAndNoGravity) {
 
 TEST_F(Arrows, AnArrowPassingHalfANodeAboveAPlayerHitsThePlayer) {
   testkit::PlayerDriver alice = game_.join("alice");
+  // Held where she is: a player who may fly (here every player) does not fall.
+  game_.settings().set("subgame.set.fly.priv", "true");
   alice.player().set_pos({0, 0, 0});
   engine::ObjectHandle arrow = shoot({-3, 0.5, 0}, {5, 0, 0});
   game_.step(0.1, 4);  // at x = -1: still 1.1 from the point below it

@@ -7,9 +7,10 @@
 // does.
 //
 // The map benchmarks carry a counter "x_vector": how many times slower a node through the
-// map is than a cell of the vector.
+// map is than a cell of the vector (for the region read: than a cell of a vector copy).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <memory>
@@ -87,6 +88,17 @@ double best_ns_per_cell(Fn&& fn) {
 double vector_fill_ns() {
   std::vector<Cell> v(cells);
   return best_ns_per_cell([&] { vector_fill(v, 1); });
+}
+
+// A copy of the whole vector into a new one, as a region read makes its buffer.
+double vector_copy_ns() {
+  std::vector<Cell> v(cells);
+  vector_fill(v, 1);
+  return best_ns_per_cell([&] {
+    std::vector<Cell> copy(v);
+    benchmark::DoNotOptimize(copy.data());
+    benchmark::ClobberMemory();
+  });
 }
 
 double vector_read_ns() {
@@ -224,6 +236,49 @@ void BM_MapGetNode(benchmark::State& state) {
   set_ratio(state, per_node, vector_read_ns());
 }
 BENCHMARK(BM_MapGetNode)->Unit(benchmark::kMillisecond);
+
+// The whole region written from a buffer of plain nodes (stone and dirt by turns, so every
+// cell changes), with the light model attached, against the vector fill.
+void BM_MapWriteRegion(benchmark::State& state) {
+  World world(true);
+  engine::RegionBuffer buffers[2] = {engine::RegionBuffer::blank(region_min, region_max),
+                                     engine::RegionBuffer::blank(region_min, region_max)};
+  const engine::ContentId ids[2] = {world.map.content_id_of("bench:stone"),
+                                    world.map.content_id_of("bench:dirt")};
+  for (int k = 0; k < 2; ++k) {
+    std::fill(buffers[k].content.begin(), buffers[k].content.end(), ids[k]);
+    for (std::size_t i = 0; i < buffers[k].cells(); ++i) {
+      buffers[k].param2[i] = static_cast<std::uint8_t>(i & 3);
+    }
+  }
+  int turn = 0;
+  const auto start = std::chrono::steady_clock::now();
+  for (auto _ : state) {
+    turn = 1 - turn;
+    benchmark::DoNotOptimize(world.map.write_region(buffers[turn], engine::RegionWrite::set));
+  }
+  const std::chrono::duration<double, std::nano> took = std::chrono::steady_clock::now() - start;
+  const double per_node = took.count() / static_cast<double>(state.iterations() * cells);
+  state.SetItemsProcessed(state.iterations() * cells);
+  set_ratio(state, per_node, vector_fill_ns());
+}
+BENCHMARK(BM_MapWriteRegion)->Unit(benchmark::kMillisecond);
+
+// The whole region read into a buffer, against a copy of the vector into a new one.
+void BM_MapReadRegion(benchmark::State& state) {
+  World world;
+  map_fill_content(world.map, world.map.content_id_of("bench:stone"));
+  const auto start = std::chrono::steady_clock::now();
+  for (auto _ : state) {
+    const engine::RegionBuffer r = world.map.read_region(region_min, region_max);
+    benchmark::DoNotOptimize(r.content.data());
+  }
+  const std::chrono::duration<double, std::nano> took = std::chrono::steady_clock::now() - start;
+  const double per_node = took.count() / static_cast<double>(state.iterations() * cells);
+  state.SetItemsProcessed(state.iterations() * cells);
+  set_ratio(state, per_node, vector_copy_ns());
+}
+BENCHMARK(BM_MapReadRegion)->Unit(benchmark::kMillisecond);
 
 // Unloading and loading again the 512 stored blocks of the region (items = blocks).
 void BM_BlockUnloadReload(benchmark::State& state) {

@@ -89,7 +89,8 @@ StartedGame start_test_game(const fs::path& root, const GameFolders& folders,
   game.app = std::make_unique<engine::App>(std::move(config));
   for (const auto& [key, value] : options.settings) game.app->settings().set(key, value);
   const engine::GameStart start{folders.game_dir.filename().string(), folders.game_dir,
-                                folders.world_dir, options.single_player};
+                                folders.world_dir, options.single_player,
+                                options.offers_schematics};
   auto started = game.app->start_game(start);
   if (started) {
     game.env = std::move(started).value();

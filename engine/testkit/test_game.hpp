@@ -45,6 +45,8 @@ struct TestGameOptions {
   std::uint64_t seed = 1;
   // The game's own player (engine::GameStart); nothing for a game with several players.
   std::optional<std::string> single_player = "singleplayer";
+  // Whether the server offers schematics to the mods while they load.
+  bool offers_schematics = true;
 };
 
 class PlayerDriver;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/env.hpp"
+#include "engine/server.hpp"
 #include "testkit/test_app.hpp"
 
 namespace {
@@ -281,6 +282,22 @@ TEST(ModManager, LoadsGameModsInOrderThenWorldMods) {
   EXPECT_EQ(game.mods().mod_path("stashery"), std::nullopt);
   ASSERT_TRUE(game.game().has_value());
   EXPECT_EQ(game.game()->world_dir, tree.start.world_dir);
+}
+
+TEST(ModManager, ModsSeeTheSchematicOfferTheGameWasStartedWith) {
+  for (const bool offers : {true, false}) {
+    GameTree tree;
+    add_mod(tree.game_mods(), "default", "");
+    AppConfig config = game_config();
+    config.mods = {{"default", [](ScriptEnv& env, const ModInfo&) {
+                      note(env, env.server()->offers_schematics ? "offered" : "not offered");
+                    }}};
+    App app(std::move(config));
+    tree.start.offers_schematics = offers;
+    auto env = app.start_game(tree.start);
+    ASSERT_TRUE(env.ok()) << env.error();
+    EXPECT_EQ(notes(**env), (std::vector<std::string>{offers ? "offered" : "not offered"}));
+  }
 }
 
 TEST(ModManager, GameWithoutModFoldersStartsEmpty) {

@@ -123,6 +123,8 @@ struct GameStart {
   // A single-player game's own player, who alone holds the single-player grants; nothing
   // for a game with several players.
   std::optional<std::string> single_player = "singleplayer";
+  // Server::offers_schematics of the new server, in place before the first mod loads.
+  bool offers_schematics = true;
 };
 
 class ScriptEnv {

@@ -21,6 +21,9 @@
 //   position up again, so they stay safe across node changes and unloading.
 // - Writes by content id (set_content, swap_content) do what the writes by name do; a name
 //   is resolved once while the registry's names resolve the same. get_node copies no name.
+// - Bulk access (read_region, write_region) copies whole boxes block by block. A region write
+//   runs the hooks set_node would run, but tells the region-change callbacks once with the
+//   box instead of the node-change callbacks once per node.
 #pragma once
 
 #include <array>
@@ -236,8 +239,49 @@ using NodeChangeCallback =
 using MetaChangeCallback = std::function<void(const NodePos& pos)>;
 using ProtectionRule = std::function<bool(const NodePos& pos, const std::string& name)>;
 
+// Called once per write_region that wrote at least one cell, with the low and high corners
+// of the buffer's box, after the cells changed and before any constructed hook runs.
+using RegionChangeCallback = std::function<void(const NodePos& lo, const NodePos& hi)>;
+
 // What swap_node does with param1.
 enum class SwapParam1 { keep, replace };
+
+// What read_region copies besides content ids and params: with_meta adds every cell's
+// metadata (as MetaHandle::snapshot gives it) and its started timer.
+enum class RegionData { nodes, with_meta };
+// How write_region writes a cell: set as set_content does (hooks run, metadata and timer
+// replaced by the buffer's), swap as swap_content does (no hook, metadata and timer kept,
+// param1 from the buffer).
+enum class RegionWrite { set, swap };
+
+// A box of cells copied out of the map or to be written into it. Cells lie in (z, y, x)
+// order: the cell at offset (x, y, z) from lo has index (z * size.y + y) * size.x + x, the
+// index of meta and timers too, which hold entries only for cells that have them. A cell of
+// content_ignore reads from a block that is not loaded and, when written, leaves its cell
+// alone, so a shape is a box of ignore with its cells set.
+struct RegionBuffer {
+  NodePos lo;
+  NodePos size;  // at least 1 on every axis
+  std::vector<ContentId> content;
+  std::vector<std::uint8_t> param1;
+  std::vector<std::uint8_t> param2;
+  std::map<std::size_t, NodeMeta> meta;
+  std::map<std::size_t, NodeTimer> timers;
+
+  // A box (corners in any order) of content_ignore with params 0.
+  [[nodiscard]] static RegionBuffer blank(const NodePos& p1, const NodePos& p2);
+  [[nodiscard]] NodePos hi() const { return lo + size - NodePos{1, 1, 1}; }
+  [[nodiscard]] std::size_t cells() const { return content.size(); }
+  // The index of the cell at an offset from lo (inside the box).
+  [[nodiscard]] std::size_t index(const NodePos& offset) const {
+    return (static_cast<std::size_t>(offset.z) * static_cast<std::size_t>(size.y) +
+            static_cast<std::size_t>(offset.y)) *
+               static_cast<std::size_t>(size.x) +
+           static_cast<std::size_t>(offset.x);
+  }
+  // The offset from lo of a cell index.
+  [[nodiscard]] NodePos offset(std::size_t index) const;
+};
 
 struct ProtectionViolation {
   NodePos pos;
@@ -335,6 +379,22 @@ class Map {
   // set_node to air.
   bool remove_node(const NodePos& pos);
 
+  // Bulk access. The box between two corners (any order) as a buffer: cells of blocks that
+  // are not loaded read content_ignore with params 0 (and no metadata or timer). The box
+  // must be small enough to hold in memory; callers bound it.
+  [[nodiscard]] RegionBuffer read_region(const NodePos& p1, const NodePos& p2,
+                                         RegionData data = RegionData::nodes) const;
+  // Writes every cell of the buffer that is not content_ignore and lies in a loaded block;
+  // returns how many it wrote. RegionWrite::set runs, in order: the destructed hooks of the
+  // old nodes that have one, by node position (z, y, x); the cells, their old metadata and
+  // timers dropped; the region-change callbacks; the constructed hooks of the new nodes
+  // that have one, by node position; the buffer's metadata and timers put in place.
+  // RegionWrite::swap writes the cells and tells the region-change callbacks, nothing more.
+  // Hooks may change anything: every block is looked up again after them. Each block written
+  // has its content index rebuilt once and counts as changed for saving; no node-change
+  // callback runs.
+  long long write_region(const RegionBuffer& region, RegionWrite how);
+
   // Loading.
   // Game time in seconds; unloading records it, loading again reads the seconds stored.
   void set_game_time(double seconds) { game_time_ = seconds; }
@@ -379,6 +439,9 @@ class Map {
   void on_block_unload(BlockUnloadCallback fn) { unload_callbacks_.push_back(std::move(fn)); }
   void on_node_change(NodeChangeCallback fn) { node_change_callbacks_.push_back(std::move(fn)); }
   void on_meta_change(MetaChangeCallback fn) { meta_change_callbacks_.push_back(std::move(fn)); }
+  void on_region_change(RegionChangeCallback fn) {
+    region_change_callbacks_.push_back(std::move(fn));
+  }
   // The content index of a loaded block; nullptr when the block is not loaded. Valid until
   // the next node change or unloading.
   [[nodiscard]] const ContentIndex* content_index(const NodePos& block_pos) const;
@@ -453,6 +516,10 @@ class Map {
     return slot->block.get();
   }
   void add_loaded_key(std::int64_t key);
+  // write_region's copy of the buffer's cells into the loaded blocks (region.cpp).
+  long long copy_region_cells(const RegionBuffer& region, RegionWrite how,
+                              std::vector<std::uint8_t>& hook_flags,
+                              std::vector<std::int64_t>& constructed);
   // The shared part of set_content and swap_content once the id is known.
   bool write_content(const NodePos& pos, ContentId id, std::uint8_t param1, std::uint8_t param2,
                      bool run_hooks, SwapParam1 param1_mode);
@@ -472,6 +539,7 @@ class Map {
   std::deque<NodeChangeCallback> node_change_callbacks_;
   std::deque<MetaChangeCallback> meta_change_callbacks_;
   void meta_changed(const NodePos& pos);
+  std::deque<RegionChangeCallback> region_change_callbacks_;
   // Keeps the block's content index current and tells the node-change callbacks.
   void content_changed(Slot& slot, const NodePos& pos, ContentId old_id, ContentId new_id);
 

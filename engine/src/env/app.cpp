@@ -60,6 +60,7 @@ Result<std::unique_ptr<ScriptEnv>> App::start_game(const GameStart& start) {
   // The game server is created here and attached with env->set_server(...) before start-up,
   // so the game scripts and every mod find it in place.
   env->set_server(std::make_shared<Server>(*env, start.single_player));
+  env->server()->offers_schematics = start.offers_schematics;
   try {
     env->load_script(init_script);
     env->mods().load_game_mods(*env, start.game_dir);

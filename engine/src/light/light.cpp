@@ -172,6 +172,8 @@ LightModel::LightModel(Map& map) : map_(map) {
   map_.on_node_change([this](const NodePos& pos, ContentId old_id, ContentId new_id) {
     node_changed(pos, old_id, new_id);
   });
+  // A region write is recomputed as one box at the next read, as relight_box would do now.
+  map_.on_region_change([this](const NodePos& lo, const NodePos& hi) { mark({lo, hi}, true); });
   for (const NodePos& bp : map_.loaded_blocks()) block_loaded(bp);
 }
 

@@ -21,16 +21,30 @@ void ContentIndex::rebuild(const Block& block) {
   entries_.clear();
   // Blocks hold few ids and long runs of one id: remember the last entry used.
   std::size_t last = 0;
-  for (int i = 0; i < block_volume; ++i) {
-    const ContentId id = block.content[static_cast<std::size_t>(i)];
-    if (last >= entries_.size() || entries_[last].id != id) {
-      auto it = std::lower_bound(entries_.begin(), entries_.end(), id,
-                                 [](const Entry& e, ContentId v) { return e.id < v; });
-      if (it == entries_.end() || it->id != id) it = entries_.insert(it, Entry{id, 0, {}});
-      last = static_cast<std::size_t>(it - entries_.begin());
+  for (int word = 0; word < words; ++word) {
+    const ContentId* ids = &block.content[static_cast<std::size_t>(word) * 64];
+    // 64 nodes of the last id, the usual case, in one step.
+    if (last < entries_.size()) {
+      const ContentId id = entries_[last].id;
+      unsigned differ = 0;  // an or of xors, which the compiler vectorizes
+      for (int k = 0; k < 64; ++k) differ |= static_cast<unsigned>(ids[k] ^ id);
+      if (differ == 0) {
+        entries_[last].nodes[static_cast<std::size_t>(word)] = ~std::uint64_t{0};
+        entries_[last].count += 64;
+        continue;
+      }
     }
-    ++entries_[last].count;
-    set_bit(entries_[last].nodes, i);
+    for (int k = 0; k < 64; ++k) {
+      const ContentId id = ids[k];
+      if (last >= entries_.size() || entries_[last].id != id) {
+        auto it = std::lower_bound(entries_.begin(), entries_.end(), id,
+                                   [](const Entry& e, ContentId v) { return e.id < v; });
+        if (it == entries_.end() || it->id != id) it = entries_.insert(it, Entry{id, 0, {}});
+        last = static_cast<std::size_t>(it - entries_.begin());
+      }
+      ++entries_[last].count;
+      set_bit(entries_[last].nodes, word * 64 + k);
+    }
   }
 }
 

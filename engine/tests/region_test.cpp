@@ -1,0 +1,260 @@
+// Bulk region access: read_region and write_region against what the per-node writes do.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "engine/light.hpp"
+#include "engine/log.hpp"
+#include "engine/map.hpp"
+#include "engine/registry.hpp"
+
+namespace engine {
+namespace {
+
+using ::testing::ElementsAre;
+
+// A registry with plain and hooked nodes and a map with the blocks of 0..31 on x and 0..15 on
+// y and z loaded (two blocks side by side), recording the hooks and callbacks that ran.
+class RegionTest : public ::testing::Test {
+ protected:
+  RegionTest() {
+    EXPECT_TRUE(registry.register_node("test:stone", NodeDef{}));
+    EXPECT_TRUE(
+        registry.register_node("test:glass", NodeDef{.lit = true, .sunlight_through = true}));
+    EXPECT_TRUE(registry.register_node(
+        "test:torch", NodeDef{.lit = true, .sunlight_through = true, .light_source = 13}));
+    NodeDef made;
+    made.constructed = [this](const NodePos& p) {
+      hooks.push_back("constructed " + pos_text(p));
+      map.meta(p).set_text("made", "by hook");
+      map.meta(p).set_text("k", "hook");
+    };
+    EXPECT_TRUE(registry.register_node("test:made", std::move(made)));
+    NodeDef unmade;
+    unmade.destructed = [this](const NodePos& p) { hooks.push_back("destructed " + pos_text(p)); };
+    EXPECT_TRUE(registry.register_node("test:unmade", std::move(unmade)));
+    map.load_area({0, 0, 0}, {31, 15, 15});
+    map.on_region_change([this](const NodePos& lo, const NodePos& hi) {
+      regions.push_back(pos_text(lo) + " " + pos_text(hi));
+      hooks.push_back("region");
+    });
+    map.on_node_change(
+        [this](const NodePos& p, ContentId, ContentId) { node_changes.push_back(p); });
+  }
+
+  // A buffer of the box filled with one node.
+  RegionBuffer filled(const NodePos& p1, const NodePos& p2, const std::string& name,
+                      std::uint8_t param2 = 0) {
+    RegionBuffer r = RegionBuffer::blank(p1, p2);
+    std::fill(r.content.begin(), r.content.end(), map.content_id_of(name));
+    std::fill(r.param2.begin(), r.param2.end(), param2);
+    return r;
+  }
+
+  Registry registry;
+  Log log;
+  Map map{registry, log};
+  std::vector<std::string> hooks;
+  std::vector<std::string> regions;
+  std::vector<NodePos> node_changes;
+};
+
+TEST_F(RegionTest, CellsLieInZYXOrderFromTheLowCornerWhateverTheCornersOrder) {
+  map.set_node({3, 1, 2}, {"test:stone", 5, 6});
+  const RegionBuffer r = map.read_region({4, 2, 3}, {2, 0, 1});
+  EXPECT_EQ(r.lo, (NodePos{2, 0, 1}));
+  EXPECT_EQ(r.size, (NodePos{3, 3, 3}));
+  EXPECT_EQ(r.hi(), (NodePos{4, 2, 3}));
+  const std::size_t i = r.index({1, 1, 1});
+  EXPECT_EQ(i, 13u);
+  EXPECT_EQ(r.offset(i), (NodePos{1, 1, 1}));
+  EXPECT_EQ(registry.content_name(r.content[i]), "test:stone");
+  EXPECT_EQ(r.param1[i], 5);
+  EXPECT_EQ(r.param2[i], 6);
+  EXPECT_EQ(registry.content_name(r.content[0]), "air");
+}
+
+TEST_F(RegionTest, UnloadedBlocksReadIgnoreWithParamsZeroAndNoMetadata) {
+  map.set_node({31, 0, 0}, {"test:stone", 1, 2});
+  map.meta({31, 0, 0}).set_text("k", "v");
+  const RegionBuffer r = map.read_region({31, 0, 0}, {32, 0, 0}, RegionData::with_meta);
+  EXPECT_EQ(registry.content_name(r.content[0]), "test:stone");
+  EXPECT_EQ(r.content[1], content_ignore);
+  EXPECT_EQ(r.param1[1], 0);
+  EXPECT_EQ(r.param2[1], 0);
+  EXPECT_EQ(r.meta.size(), 1u);
+  EXPECT_TRUE(map.read_region({31, 0, 0}, {31, 0, 0}).meta.empty());  // nodes only
+}
+
+TEST_F(RegionTest, ARoundTripCarriesContentParamsMetadataInventoriesAndTimers) {
+  map.set_node({14, 3, 4}, {"test:stone", 7, 3});
+  map.meta({14, 3, 4}).set_text("owner", "ann");
+  Inventory* inv = map.meta({14, 3, 4}).inventory();
+  inv->set_size("main", 4);
+  inv->set_stack("main", 2, ItemStack("test:stone", 5));
+  map.timer({15, 3, 4}).set(10, 2.5);
+  const RegionBuffer source = map.read_region({14, 3, 4}, {15, 4, 4}, RegionData::with_meta);
+  ASSERT_EQ(source.meta.size(), 1u);
+  ASSERT_EQ(source.timers.size(), 1u);
+
+  RegionBuffer moved = source;
+  moved.lo = {17, 3, 4};  // across the block border
+  EXPECT_EQ(map.write_region(moved, RegionWrite::set), 4);
+  EXPECT_EQ(map.get_node({17, 3, 4}), (Node{"test:stone", 7, 3}));
+  EXPECT_EQ(map.meta({17, 3, 4}).text("owner"), "ann");
+  EXPECT_EQ(map.meta({17, 3, 4}).inventory()->stack("main", 2).to_string(), "test:stone 5");
+  EXPECT_TRUE(map.timer({18, 3, 4}).is_started());
+  EXPECT_EQ(map.timer({18, 3, 4}).timeout(), 10);
+  EXPECT_EQ(map.timer({18, 3, 4}).elapsed(), 2.5);
+  const RegionBuffer back = map.read_region({17, 3, 4}, {18, 4, 4}, RegionData::with_meta);
+  EXPECT_EQ(back.content, source.content);
+  EXPECT_EQ(back.param1, source.param1);
+  EXPECT_EQ(back.param2, source.param2);
+  EXPECT_EQ(back.timers, source.timers);
+  EXPECT_EQ(back.meta.at(0).fields(), source.meta.at(0).fields());
+  EXPECT_EQ(back.meta.at(0).inventory(), source.meta.at(0).inventory());
+}
+
+TEST_F(RegionTest, SetRunsDestructedThenCellsThenConstructedInNodeOrderOnlyWhereDefined) {
+  // Block order would visit x = 20 (second block) after x = 2 for both z; node order does not.
+  map.set_node({20, 0, 0}, {"test:unmade"});
+  map.set_node({2, 0, 1}, {"test:unmade"});
+  map.set_node({3, 0, 0}, {"test:stone"});
+  map.meta({3, 0, 0}).set_text("old", "gone");
+  map.timer({3, 0, 0}).start(5);
+  hooks.clear();
+  node_changes.clear();
+  RegionBuffer r = filled({0, 0, 0}, {20, 0, 1}, "test:stone");
+  r.content[r.index({3, 0, 0})] = map.content_id_of("test:made");
+  r.content[r.index({1, 0, 1})] = map.content_id_of("test:made");
+  r.meta.emplace(r.index({3, 0, 0}), NodeMeta(&registry));
+  r.meta.at(r.index({3, 0, 0})).set_text("k", "buffer");
+
+  EXPECT_EQ(map.write_region(r, RegionWrite::set), 42);
+  EXPECT_THAT(hooks, ElementsAre("destructed (20,0,0)", "destructed (2,0,1)", "region",
+                                 "constructed (3,0,0)", "constructed (1,0,1)"));
+  // The buffer's metadata goes in last, over what the hook wrote; the old field is gone.
+  EXPECT_EQ(map.meta({3, 0, 0}).fields(), (std::map<std::string, std::string>{{"k", "buffer"}}));
+  EXPECT_FALSE(map.timer({3, 0, 0}).is_started());
+  EXPECT_EQ(map.meta({1, 0, 1}).text("made"), "by hook");
+  EXPECT_THAT(regions, ElementsAre("(0,0,0) (20,0,1)"));
+  EXPECT_TRUE(node_changes.empty());
+}
+
+TEST_F(RegionTest, SwapKeepsMetadataAndTimersRunsNoHookAndIgnoresTheBuffersMetadata) {
+  map.set_node({5, 5, 5}, {"test:unmade", 9, 1});
+  map.meta({5, 5, 5}).set_text("k", "kept");
+  map.timer({5, 5, 5}).start(3);
+  hooks.clear();
+  RegionBuffer r = filled({5, 5, 5}, {5, 5, 5}, "test:made", 2);
+  r.param1[0] = 4;
+  r.meta.emplace(0, NodeMeta(&registry));
+  r.meta.at(0).set_text("k", "buffer");
+  EXPECT_EQ(map.write_region(r, RegionWrite::swap), 1);
+  EXPECT_EQ(map.get_node({5, 5, 5}), (Node{"test:made", 4, 2}));
+  EXPECT_EQ(map.meta({5, 5, 5}).text("k"), "kept");
+  EXPECT_TRUE(map.timer({5, 5, 5}).is_started());
+  EXPECT_THAT(hooks, ElementsAre("region"));
+}
+
+TEST_F(RegionTest, IgnoreCellsAndUnloadedBlocksAreLeftAloneAndNotCounted) {
+  map.set_node({1, 1, 1}, {"test:unmade"});
+  hooks.clear();
+  RegionBuffer r = filled({0, 1, 1}, {40, 1, 1}, "test:stone");
+  r.content[1] = content_ignore;                         // (1,1,1)
+  EXPECT_EQ(map.write_region(r, RegionWrite::set), 31);  // 0 and 2..31; 32..40 not loaded
+  EXPECT_EQ(map.get_node({1, 1, 1}).name, "test:unmade");
+  EXPECT_EQ(map.get_node({31, 1, 1}).name, "test:stone");
+  EXPECT_THAT(hooks, ElementsAre("region"));
+  map.load_area({32, 1, 1}, {32, 1, 1});
+  EXPECT_EQ(map.get_node({32, 1, 1}).name, "air");
+
+  hooks.clear();
+  EXPECT_EQ(map.write_region(RegionBuffer::blank({0, 0, 0}, {3, 3, 3}), RegionWrite::set), 0);
+  EXPECT_EQ(map.write_region(filled({100, 0, 0}, {101, 0, 0}, "test:stone"), RegionWrite::swap), 0);
+  EXPECT_TRUE(hooks.empty());  // nothing written: no callback either
+}
+
+TEST_F(RegionTest, AHookThatUnloadsABlockLeavesItsCellsUnwritten) {
+  map.set_node({0, 0, 0}, {"test:unmade"});
+  NodeDef unloading;
+  unloading.destructed = [this](const NodePos&) { map.unload_area({16, 0, 0}, {16, 0, 0}); };
+  ASSERT_TRUE(registry.register_node("test:unloading", std::move(unloading)));
+  map.set_node({1, 0, 0}, {"test:unloading"});
+  EXPECT_EQ(map.write_region(filled({0, 0, 0}, {17, 0, 0}, "test:stone"), RegionWrite::set), 16);
+  EXPECT_FALSE(map.is_block_loaded({1, 0, 0}));
+}
+
+TEST_F(RegionTest, ContentIndexesFollowSoSearchesAndNodeActionsSeeTheNewContent) {
+  const ContentId stone = map.content_id_of("test:stone");
+  map.write_region(filled({10, 2, 2}, {20, 3, 2}, "test:stone"), RegionWrite::set);
+  ASSERT_NE(map.content_index({0, 0, 0})->find(stone), nullptr);
+  EXPECT_EQ(map.content_index({0, 0, 0})->find(stone)->count, 12);
+  EXPECT_EQ(map.content_index({1, 0, 0})->find(stone)->count, 10);
+  EXPECT_EQ(map.count_in_box({0, 0, 0}, {31, 15, 15}, {"test:stone"}), 22);
+  map.write_region(filled({10, 2, 2}, {20, 3, 2}, "test:glass"), RegionWrite::swap);
+  EXPECT_EQ(map.content_index({0, 0, 0})->find(stone), nullptr);
+  EXPECT_EQ(map.count_in_box({0, 0, 0}, {31, 15, 15}, {"test:glass"}), 22);
+}
+
+TEST_F(RegionTest, SavingFindsOnlyTheBlocksThatWereWritten) {
+  for (const NodePos& bp : map.changed_blocks()) map.mark_block_saved(bp);
+  RegionBuffer r = filled({0, 0, 0}, {31, 0, 0}, "test:stone");
+  for (int x = 16; x < 32; ++x) r.content[static_cast<std::size_t>(x)] = content_ignore;
+  map.write_region(r, RegionWrite::set);
+  EXPECT_THAT(map.changed_blocks(), ElementsAre(NodePos{0, 0, 0}));
+  static_cast<void>(map.read_region({0, 0, 0}, {31, 15, 15}, RegionData::with_meta));
+  EXPECT_THAT(map.changed_blocks(), ElementsAre(NodePos{0, 0, 0}));
+}
+
+// The same change by a region write and by set_node, each in a map of its own: every node's
+// light must agree.
+TEST(RegionLight, ARegionWriteLightsAsTheSameSetNodeChangesDo) {
+  const NodePos lo{0, 0, 0};
+  const NodePos hi{31, 31, 31};
+  Registry registry;
+  Log log;
+  ASSERT_TRUE(registry.register_node("test:stone", NodeDef{}));
+  ASSERT_TRUE(registry.register_node(
+      "test:torch", NodeDef{.lit = true, .sunlight_through = true, .light_source = 13}));
+  Map by_region(registry, log);
+  Map by_node(registry, log);
+  LightModel region_light(by_region);
+  LightModel node_light(by_node);
+  by_region.load_area(lo, hi);
+  by_node.load_area(lo, hi);
+  // A roof with a torch under it, then a wall across the room and the torch moved.
+  auto change = [&](const NodePos& p1, const NodePos& p2, const std::string& name) {
+    RegionBuffer r = RegionBuffer::blank(p1, p2);
+    std::fill(r.content.begin(), r.content.end(), by_region.content_id_of(name));
+    by_region.write_region(r, RegionWrite::set);
+    for (int z = r.lo.z; z <= r.hi().z; ++z)
+      for (int y = r.lo.y; y <= r.hi().y; ++y)
+        for (int x = r.lo.x; x <= r.hi().x; ++x) by_node.set_node({x, y, z}, Node{name});
+  };
+  change({0, 20, 0}, {31, 20, 31}, "test:stone");
+  change({8, 5, 8}, {8, 5, 8}, "test:torch");
+  static_cast<void>(region_light.levels_at({0, 0, 0}));
+  static_cast<void>(node_light.levels_at({0, 0, 0}));
+  change({12, 0, 0}, {12, 19, 31}, "test:stone");
+  change({8, 5, 8}, {8, 5, 8}, "air");
+  change({20, 3, 20}, {20, 3, 20}, "test:torch");
+  change({4, 20, 4}, {6, 20, 6}, "air");
+  int mismatches = 0;
+  for (int z = lo.z; z <= hi.z; ++z)
+    for (int y = lo.y; y <= hi.y; ++y)
+      for (int x = lo.x; x <= hi.x; ++x) {
+        if (region_light.levels_at({x, y, z}) != node_light.levels_at({x, y, z}) &&
+            ++mismatches <= 5) {
+          ADD_FAILURE() << "at " << pos_text(NodePos{x, y, z});
+        }
+      }
+  EXPECT_EQ(mismatches, 0);
+  EXPECT_EQ(region_light.levels_at({20, 4, 20})->night, 12);
+}
+
+}  // namespace
+}  // namespace engine

@@ -7,6 +7,8 @@
 #include "fire/init.hpp"
 #include "mobs/init.hpp"
 #include "newcomer_kit/init.hpp"
+#include "plotwright/init.hpp"
+#include "plotwright_commands/init.hpp"
 #include "tinkerloom2/init.hpp"
 #include "wool/init.hpp"
 #include "worldmods/deephold_extras/init.hpp"
@@ -25,6 +27,8 @@ engine::ModCatalogue mods() {
       {"fire", &quillanth::fire::load},
       {"mobs", &quillanth::mobs::load},
       {"newcomer_kit", &quillanth::newcomer_kit::load},
+      {"plotwright", &quillanth::plotwright::load},
+      {"plotwright_commands", &quillanth::plotwright_commands::load},
       {"wool", &quillanth::wool::load},
       // World mods: their code lives under worldmods/, their data in each world's folder.
       {"deephold_extras", &deephold_extras::load},

@@ -247,7 +247,8 @@ using RegionChangeCallback = std::function<void(const NodePos& lo, const NodePos
 enum class SwapParam1 { keep, replace };
 
 // What read_region copies besides content ids and params: with_meta adds every cell's
-// metadata (as MetaHandle::snapshot gives it) and its started timer.
+// metadata that holds a field or a list (as MetaHandle::snapshot gives it) and its started
+// timer.
 enum class RegionData { nodes, with_meta };
 // How write_region writes a cell: set as set_content does (hooks run, metadata and timer
 // replaced by the buffer's), swap as swap_content does (no hook, metadata and timer kept,

@@ -80,6 +80,18 @@ void copy_run(T* to, const T* from, std::size_t length) {
   }
 }
 
+// Whether every id of a run equals id: an or of xors, which the compiler vectorizes, with
+// whole block rows unrolled.
+bool all_equal(const ContentId* ids, std::size_t length, ContentId id) {
+  unsigned differ = 0;
+  if (length == block_size) {
+    for (std::size_t k = 0; k < block_size; ++k) differ |= static_cast<unsigned>(ids[k] ^ id);
+  } else {
+    for (std::size_t k = 0; k < length; ++k) differ |= static_cast<unsigned>(ids[k] ^ id);
+  }
+  return differ == 0;
+}
+
 }  // namespace
 
 RegionBuffer RegionBuffer::blank(const NodePos& p1, const NodePos& p2) {
@@ -144,7 +156,7 @@ RegionBuffer Map::read_region(const NodePos& p1, const NodePos& p2, RegionData d
     if (slot == nullptr || !slot->loaded) return;
     for (const auto& [index, meta] : slot->block->meta) {
       const NodePos pos = Block::pos_of(bp, index);
-      if (inside(part, pos)) r.meta.emplace(r.index(pos - r.lo), meta);
+      if (!meta.empty() && inside(part, pos)) r.meta.emplace(r.index(pos - r.lo), meta);
     }
     for (const auto& [index, timer] : slot->block->timers) {
       const NodePos pos = Block::pos_of(bp, index);
@@ -170,17 +182,16 @@ long long Map::copy_region_cells(const RegionBuffer& region, RegionWrite how,
     std::uint8_t last_flags = 0;
     for_each_row(region, part, [&](std::size_t from, std::size_t to, std::size_t length) {
       // A run of one id that needs no hook, the usual case, is copied whole.
-      const ContentId* src = &region.content[from];
-      const ContentId first = src[0];
-      unsigned differ = 0;  // an or of xors, which the compiler vectorizes
-      for (std::size_t k = 0; k < length; ++k) differ |= static_cast<unsigned>(src[k] ^ first);
-      if (differ == 0 && first != content_ignore &&
+      const ContentId first = region.content[from];
+      if (first != content_ignore && all_equal(&region.content[from], length, first) &&
           (!set || (hook_flags_of(registry_, hook_flags, first) & hook_constructed) == 0)) {
         ContentId* dst = &block.content[to];
-        unsigned changed = 0;
-        for (std::size_t k = 0; k < length; ++k) changed |= static_cast<unsigned>(dst[k] ^ first);
-        content_changed |= changed != 0;
-        std::fill_n(dst, length, first);
+        content_changed |= !all_equal(dst, length, first);
+        if (length == block_size) {
+          std::fill_n(dst, block_size, first);
+        } else {
+          std::fill_n(dst, length, first);
+        }
         copy_run(&block.param1[to], &region.param1[from], length);
         copy_run(&block.param2[to], &region.param2[from], length);
         here += static_cast<long long>(length);

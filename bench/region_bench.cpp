@@ -1,0 +1,327 @@
+// The region-editing library's operations over a loaded 128^3 region of a game of the base
+// mod and the library, each against a plain baseline measured in the same run.
+//
+// - Fill, replace (every cell) and replace all but (every cell), against a fill of a
+//   std::vector of 128^3 four-byte cells: counter "x_vector".
+// - Copy along x by 128, against std::copy of that vector: counter "x_copy".
+// - Hide all and restore, against a loop that makes the same metadata writes per cell
+//   through MetaHandle (the field hiding adds, then the reads and removals restoring makes),
+//   which is the floor of a hidden kind that keeps the original in metadata: "x_meta_loop".
+// - The same fill through a Map::set_node loop, with "x_region" its ratio to the region fill.
+// - 32^3 chests against 32^3 stone through the fill, for the cost of the chest's hook per node.
+// - The memory a hidden node takes, from getrusage before and after hiding 128^3 nodes.
+//
+// Every pass changes every cell (stone and dirt by turns), so each write reaches the content
+// index and the light model, as it does in play.
+#include <benchmark/benchmark.h>
+#include <stdlib.h>
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "builtin/scripts.hpp"
+#include "engine/core.hpp"
+#include "engine/env.hpp"
+#include "engine/map.hpp"
+#include "engine/server.hpp"
+#include "games/quillanth/catalogue.hpp"
+#include "plotwright/plotwright_table.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using engine::NodePos;
+using quillanth::plotwright::PlotwrightTable;
+
+constexpr int side = 128;
+constexpr std::int64_t cells = std::int64_t{side} * side * side;
+const NodePos region_min{0, 2000, 0};
+const NodePos region_max = region_min + NodePos{side - 1, side - 1, side - 1};
+
+// What the map keeps per node, laid out plainly.
+struct Cell {
+  std::uint16_t content = 0;
+  std::uint8_t param1 = 0;
+  std::uint8_t param2 = 0;
+};
+
+void write_file(const fs::path& file, const std::string& text) {
+  fs::create_directories(file.parent_path());
+  std::ofstream(file) << text;
+}
+
+// A game of the base mod and the library on a world in a temporary folder, with the region
+// (and the region beside it along x) loaded.
+class RegionGame {
+ public:
+  explicit RegionGame(int regions_along_x = 1) {
+    std::string pattern = (fs::temp_directory_path() / "quillanth-bench-XXXXXX").string();
+    ENGINE_ASSERT(mkdtemp(pattern.data()) != nullptr);
+    root_ = pattern;
+    const fs::path game = root_ / "games" / "regiongame";
+    write_file(game / "game.conf", "name = regiongame\n");
+    write_file(game / "mods" / "default" / "mod.conf", "name = default\n");
+    write_file(game / "mods" / "plotwright" / "mod.conf", "name = plotwright\n");
+    const fs::path world = root_ / "world";
+    write_file(world / "world.conf", "gameid = regiongame\nseed = 1\n");
+    engine::AppConfig config;
+    config.root = QUILLANTH_ROOT;
+    config.data = root_ / "data";
+    config.seed = 1;
+    config.scripts = builtin::scripts();
+    config.mods = quillanth::mods();
+    app_ = std::make_unique<engine::App>(std::move(config));
+    auto started = app_->start_game({"regiongame", game, world, "singleplayer"});
+    ENGINE_ASSERT(started.ok());
+    env_ = std::move(started).value();
+    map().load_area(region_min, region_max + NodePos{side * (regions_along_x - 1), 0, 0});
+  }
+  ~RegionGame() {
+    env_.reset();
+    app_.reset();
+    std::error_code ignored;
+    fs::remove_all(root_, ignored);
+  }
+  RegionGame(const RegionGame&) = delete;
+  RegionGame& operator=(const RegionGame&) = delete;
+
+  [[nodiscard]] engine::Server& server() { return *env_->server(); }
+  [[nodiscard]] engine::Map& map() { return server().map(); }
+  [[nodiscard]] PlotwrightTable& table() { return quillanth::plotwright::plotwright_table(*env_); }
+  void fill(const std::string& node, const NodePos& lo = region_min,
+            const NodePos& hi = region_max) {
+    ENGINE_ASSERT(table().fill(server(), lo, hi, node).ok());
+  }
+
+ private:
+  fs::path root_;
+  std::unique_ptr<engine::App> app_;
+  std::unique_ptr<engine::ScriptEnv> env_;
+};
+
+// Nanoseconds per cell of the best of a few runs of fn over n cells.
+template <class Fn>
+double best_ns_per_cell(std::int64_t n, Fn&& fn) {
+  double best = 0;
+  for (int run = 0; run < 5; ++run) {
+    const auto start = std::chrono::steady_clock::now();
+    fn();
+    const std::chrono::duration<double, std::nano> took = std::chrono::steady_clock::now() - start;
+    const double per_cell = took.count() / static_cast<double>(n);
+    if (run == 0 || per_cell < best) best = per_cell;
+  }
+  return best;
+}
+
+// The plain fill of bench/map_bench.cpp: cell by cell in (z, y, x) order.
+double vector_fill_ns() {
+  std::vector<Cell> v(cells);
+  std::uint16_t id = 0;
+  return best_ns_per_cell(cells, [&] {
+    ++id;
+    std::size_t i = 0;
+    for (int z = 0; z < side; ++z)
+      for (int y = 0; y < side; ++y)
+        for (int x = 0; x < side; ++x) {
+          v[i++] = Cell{id, 0, static_cast<std::uint8_t>((x + y + z) & 3)};
+        }
+    benchmark::DoNotOptimize(v.data());
+    benchmark::ClobberMemory();
+  });
+}
+
+double vector_copy_ns() {
+  const std::vector<Cell> from(cells, Cell{1, 0, 0});
+  std::vector<Cell> to(cells);
+  return best_ns_per_cell(cells, [&] {
+    std::copy(from.begin(), from.end(), to.begin());
+    benchmark::DoNotOptimize(to.data());
+    benchmark::ClobberMemory();
+  });
+}
+
+// Times the benchmark loop and sets ns_per_node, the baseline's cost and their ratio.
+template <class Fn>
+void run_timed(benchmark::State& state, std::int64_t n, Fn&& fn, double baseline_ns,
+               const char* ratio_name) {
+  const auto start = std::chrono::steady_clock::now();
+  for (auto _ : state) fn();
+  const std::chrono::duration<double, std::nano> took = std::chrono::steady_clock::now() - start;
+  const double per_node = took.count() / static_cast<double>(state.iterations() * n);
+  state.SetItemsProcessed(state.iterations() * n);
+  state.counters["ns_per_node"] = per_node;
+  state.counters["baseline_ns_per_cell"] = baseline_ns;
+  state.counters[ratio_name] = per_node / baseline_ns;
+}
+
+long max_rss_kib() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_maxrss;
+}
+
+// Hiding 128^3 stone once: the growth of the peak resident size per hidden node. It runs
+// first, before any other benchmark has raised the peak.
+void BM_RegionHiddenNodeMemory(benchmark::State& state) {
+  RegionGame game;
+  game.fill("default:stone");
+  long grown_kib = 0;
+  for (auto _ : state) {
+    const long before = max_rss_kib();
+    ENGINE_ASSERT(*game.table().hide(game.server(), region_min, region_max) == cells);
+    grown_kib = max_rss_kib() - before;
+  }
+  state.counters["bytes_per_hidden_node"] =
+      static_cast<double>(grown_kib) * 1024.0 / static_cast<double>(cells);
+}
+BENCHMARK(BM_RegionHiddenNodeMemory)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_RegionFill(benchmark::State& state) {
+  RegionGame game;
+  bool stone = false;
+  run_timed(
+      state, cells,
+      [&] {
+        stone = !stone;
+        game.fill(stone ? "default:stone" : "default:dirt");
+      },
+      vector_fill_ns(), "x_vector");
+}
+BENCHMARK(BM_RegionFill)->Unit(benchmark::kMillisecond);
+
+void BM_RegionReplace(benchmark::State& state) {
+  RegionGame game;
+  game.fill("default:stone");
+  bool stone = true;
+  run_timed(
+      state, cells,
+      [&] {
+        const char* from = stone ? "default:stone" : "default:dirt";
+        const char* to = stone ? "default:dirt" : "default:stone";
+        ENGINE_ASSERT(*game.table().replace(game.server(), region_min, region_max, from, to) ==
+                      cells);
+        stone = !stone;
+      },
+      vector_fill_ns(), "x_vector");
+}
+BENCHMARK(BM_RegionReplace)->Unit(benchmark::kMillisecond);
+
+void BM_RegionReplaceAllBut(benchmark::State& state) {
+  RegionGame game;
+  game.fill("default:stone");
+  bool stone = true;
+  run_timed(
+      state, cells,
+      [&] {
+        stone = !stone;
+        const char* to = stone ? "default:stone" : "default:dirt";
+        ENGINE_ASSERT(*game.table().replace_all_but(game.server(), region_min, region_max,
+                                                    "default:cobble", to) == cells);
+      },
+      vector_fill_ns(), "x_vector");
+}
+BENCHMARK(BM_RegionReplaceAllBut)->Unit(benchmark::kMillisecond);
+
+void BM_RegionCopy(benchmark::State& state) {
+  RegionGame game(2);
+  game.fill("default:stone");
+  bool stone = true;
+  run_timed(
+      state, cells,
+      [&] {
+        // The source changes between passes, so every copy changes every target cell.
+        state.PauseTiming();
+        stone = !stone;
+        game.fill(stone ? "default:stone" : "default:dirt");
+        state.ResumeTiming();
+        ENGINE_ASSERT(*game.table().copy(game.server(), region_min, region_max,
+                                         quillanth::plotwright::Axis::x, side) == cells);
+      },
+      vector_copy_ns(), "x_copy");
+}
+BENCHMARK(BM_RegionCopy)->Unit(benchmark::kMillisecond);
+
+// The metadata writes of hiding and restoring one cell, made through MetaHandle.
+double meta_loop_ns(RegionGame& game) {
+  engine::Map& map = game.map();
+  return best_ns_per_cell(cells, [&] {
+    for (int z = region_min.z; z <= region_max.z; ++z)
+      for (int y = region_min.y; y <= region_max.y; ++y)
+        for (int x = region_min.x; x <= region_max.x; ++x) {
+          map.meta({x, y, z}).set_text(quillanth::plotwright::hidden_field, "0 default:stone");
+        }
+    for (int z = region_min.z; z <= region_max.z; ++z)
+      for (int y = region_min.y; y <= region_max.y; ++y)
+        for (int x = region_min.x; x <= region_max.x; ++x) {
+          engine::MetaHandle meta = map.meta({x, y, z});
+          benchmark::DoNotOptimize(meta.text(quillanth::plotwright::hidden_field));
+          benchmark::DoNotOptimize(meta.text(quillanth::plotwright::hidden_timer_field));
+          meta.set_text(quillanth::plotwright::hidden_field, "");
+          meta.set_text(quillanth::plotwright::hidden_timer_field, "");
+        }
+  });
+}
+
+void BM_RegionHideRestore(benchmark::State& state) {
+  RegionGame game;
+  game.fill("default:stone");
+  const double baseline = meta_loop_ns(game);
+  run_timed(
+      state, cells,
+      [&] {
+        ENGINE_ASSERT(*game.table().hide(game.server(), region_min, region_max) == cells);
+        ENGINE_ASSERT(*game.table().restore(game.server(), region_min, region_max) == cells);
+      },
+      baseline, "x_meta_loop");
+}
+BENCHMARK(BM_RegionHideRestore)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_RegionFillBySetNode(benchmark::State& state) {
+  RegionGame game;
+  bool stone = false;
+  auto set_node_fill = [&] {
+    stone = !stone;
+    const engine::Node node{stone ? "default:stone" : "default:dirt"};
+    for (int z = region_min.z; z <= region_max.z; ++z)
+      for (int y = region_min.y; y <= region_max.y; ++y)
+        for (int x = region_min.x; x <= region_max.x; ++x) game.map().set_node({x, y, z}, node);
+  };
+  run_timed(state, cells, set_node_fill, vector_fill_ns(), "x_vector");
+  const double region_ns = best_ns_per_cell(cells, [&] {
+    stone = !stone;
+    game.fill(stone ? "default:stone" : "default:dirt");
+  });
+  state.counters["x_region"] = state.counters["ns_per_node"] / region_ns;
+}
+BENCHMARK(BM_RegionFillBySetNode)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// 32^3 chests, each with the hook that makes its inventory and form, against 32^3 stone.
+void BM_RegionFillChests(benchmark::State& state) {
+  constexpr int small = 32;
+  constexpr std::int64_t small_cells = std::int64_t{small} * small * small;
+  RegionGame game;
+  const NodePos hi = region_min + NodePos{small - 1, small - 1, small - 1};
+  const double stone_ns = best_ns_per_cell(small_cells, [&] {
+    game.fill("default:stone", region_min, hi);
+    game.fill("default:dirt", region_min, hi);
+  });
+  run_timed(
+      state, small_cells,
+      [&] {
+        game.fill("default:chest", region_min, hi);
+        game.fill("default:stone", region_min, hi);
+      },
+      stone_ns, "x_stone");
+}
+BENCHMARK(BM_RegionFillChests)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -196,7 +196,9 @@ void BM_RegionFill(benchmark::State& state) {
 }
 BENCHMARK(BM_RegionFill)->Unit(benchmark::kMillisecond);
 
-void BM_RegionReplace(benchmark::State& state) {
+// Every cell replaced on every pass: stone by dirt and back, or (all_but) every cell but
+// cobble, which the region never holds.
+void region_replace(benchmark::State& state, bool all_but) {
   RegionGame game;
   game.fill("default:stone");
   bool stone = true;
@@ -205,27 +207,21 @@ void BM_RegionReplace(benchmark::State& state) {
       [&] {
         const char* from = stone ? "default:stone" : "default:dirt";
         const char* to = stone ? "default:dirt" : "default:stone";
-        ENGINE_ASSERT(*game.table().replace(game.server(), region_min, region_max, from, to) ==
-                      cells);
+        const auto& replace = all_but ? game.table().replace_all_but : game.table().replace;
+        ENGINE_ASSERT(*replace(game.server(), region_min, region_max,
+                               all_but ? "default:cobble" : from, to) == cells);
         stone = !stone;
       },
       vector_fill_ns(), "x_vector");
 }
+
+void BM_RegionReplace(benchmark::State& state) {
+  region_replace(state, false);
+}
 BENCHMARK(BM_RegionReplace)->Unit(benchmark::kMillisecond);
 
 void BM_RegionReplaceAllBut(benchmark::State& state) {
-  RegionGame game;
-  game.fill("default:stone");
-  bool stone = true;
-  run_timed(
-      state, cells,
-      [&] {
-        stone = !stone;
-        const char* to = stone ? "default:stone" : "default:dirt";
-        ENGINE_ASSERT(*game.table().replace_all_but(game.server(), region_min, region_max,
-                                                    "default:cobble", to) == cells);
-      },
-      vector_fill_ns(), "x_vector");
+  region_replace(state, true);
 }
 BENCHMARK(BM_RegionReplaceAllBut)->Unit(benchmark::kMillisecond);
 

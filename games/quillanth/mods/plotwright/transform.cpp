@@ -147,26 +147,31 @@ MovedResult reshape(Server& server, const Box& old, const RegionBuffer& reshaped
   return MovedRegion{*count, reshaped.lo, reshaped.hi()};
 }
 
+// The source region read whole, placed at the box shifted by amount, once the limits passed.
+engine::Result<RegionBuffer> shifted_source(Server& server, const Box& source, const Box& target) {
+  if (auto refusal = prepare(server, volume_of(source), {target, source})) {
+    return engine::Result<RegionBuffer>::failure(*refusal);
+  }
+  RegionBuffer region =
+      server.map().read_region(to_pos(source.lo), to_pos(source.hi), engine::RegionData::with_meta);
+  region.lo = to_pos(target.lo);
+  return region;
+}
+
 CountResult copy(Server& server, const Pos& p1, const Pos& p2, Axis axis, long long amount) {
   const Box source = box_of(p1, p2);
-  const Box target = shifted(source, axis, amount);
-  if (auto refusal = prepare(server, volume_of(source), {target, source})) {
-    return CountResult::failure(*refusal);
-  }
-  RegionBuffer region = server.map().read_region(p1, p2, engine::RegionData::with_meta);
-  region.lo = to_pos(target.lo);
-  return write_within_hook_cap(server, region);
+  engine::Result<RegionBuffer> region =
+      shifted_source(server, source, shifted(source, axis, amount));
+  if (!region) return CountResult::failure(region.error());
+  return write_within_hook_cap(server, *region);
 }
 
 CountResult move(Server& server, const Pos& p1, const Pos& p2, Axis axis, long long amount) {
   const Box source = box_of(p1, p2);
   const Box target = shifted(source, axis, amount);
-  if (auto refusal = prepare(server, volume_of(source), {target, source})) {
-    return CountResult::failure(*refusal);
-  }
-  RegionBuffer region = server.map().read_region(p1, p2, engine::RegionData::with_meta);
-  region.lo = to_pos(target.lo);
-  return write_with_air(server, region, air_outside(source, target));
+  engine::Result<RegionBuffer> region = shifted_source(server, source, target);
+  if (!region) return CountResult::failure(region.error());
+  return write_with_air(server, *region, air_outside(source, target));
 }
 
 // |count| copies side by side, the i-th shifted by i sides of the region toward count's sign.

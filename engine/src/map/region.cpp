@@ -61,7 +61,7 @@ void for_each_block_part(const NodePos& lo, const NodePos& hi, Fn&& fn) {
 // Calls row(buffer index, block index, length) for every run along x of a part.
 template <class Row>
 void for_each_row(const RegionBuffer& region, const Part& part, Row&& row) {
-  const auto length = static_cast<std::size_t>(part.hi.x - part.lo.x + 1);
+  const auto length = static_cast<std::size_t>(part.hi.x - part.lo.x) + 1;
   for (int z = part.lo.z; z <= part.hi.z; ++z)
     for (int y = part.lo.y; y <= part.hi.y; ++y) {
       const NodePos start{part.lo.x, y, z};
@@ -140,7 +140,7 @@ RegionBuffer Map::read_region(const NodePos& p1, const NodePos& p2, RegionData d
           if (block == nullptr) continue;
           const int x0 = std::max(r.lo.x, bx * block_size);
           const int x1 = std::min(hi.x, bx * block_size + block_size - 1);
-          const auto length = static_cast<std::size_t>(x1 - x0 + 1);
+          const auto length = static_cast<std::size_t>(x1 - x0) + 1;
           for (int y = rows.lo.y; y <= rows.hi.y; ++y) {
             const std::size_t to = r.index(NodePos{x0, y, z} - r.lo);
             const auto from = static_cast<std::size_t>(Block::index_of({x0, y, z}));

@@ -204,7 +204,7 @@ long long hooked_cells(const engine::Map& map, const engine::RegionBuffer& write
           for (int y = std::max(lo.y, min.y); y <= std::min(hi.y, min.y + engine::block_size - 1);
                ++y) {
             const engine::ContentId* ids = &write.content[write.index(Pos{x0, y, z} - lo)];
-            const auto length = static_cast<std::size_t>(x1 - x0 + 1);
+            const auto length = static_cast<std::size_t>(x1 - x0) + 1;
             // A row of one id, the usual case, needs one look at its flags.
             if (!old_hooks && all_equal(ids, length)) {
               if (ids[0] != engine::content_ignore && (flags(ids[0]) & flag_constructed) != 0) {

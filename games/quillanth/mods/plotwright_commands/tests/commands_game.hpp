@@ -57,6 +57,7 @@ class CommandsGame : public quillanth::game_kit::GameTest {
   static std::vector<std::string> strip(const std::vector<std::string>& lines) {
     const std::string prefix = quillanth::plotwright_commands::notify_prefix;
     std::vector<std::string> out;
+    out.reserve(lines.size());
     for (const std::string& line : lines) {
       out.push_back(line.rfind(prefix, 0) == 0 ? line.substr(prefix.size()) : line);
     }

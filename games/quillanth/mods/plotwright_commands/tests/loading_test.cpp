@@ -26,55 +26,55 @@ TEST_F(Loading, RegistersThe33CommandsWithTheirHelpTextsAndPrivilege) {
       "//unmark: Hide markers if currently shown",
       "//pos1: Set Plotwright region position 1 to the player's location",
       "//pos2: Set Plotwright region position 2 to the player's location",
-      "//p set/set1/set2/get: Set Plotwright region, Plotwright position 1, or Plotwright "
-      "position 2 by punching nodes, or display the current Plotwright region",
-      "//fixedpos set1/set2 x y z: Set a Plotwright region position to the position at (<x>, "
-      "<y>, <z>)",
+      ("//p set/set1/set2/get: Set Plotwright region, Plotwright position 1, or Plotwright "
+       "position 2 by punching nodes, or display the current Plotwright region"),
+      ("//fixedpos set1/set2 x y z: Set a Plotwright region position to the position at (<x>, "
+       "<y>, <z>)"),
       "//volume: Display the volume of the current Plotwright region",
       "//set <node>: Set the current Plotwright region to <node>",
-      "//replace <search node> <replace node>: Replace all instances of <search node> with "
-      "<replace node> in the current Plotwright region",
-      "//replaceinverse <search node> <replace node>: Replace all nodes other than <search node> "
-      "with <replace node> in the current Plotwright region",
-      "//hollowsphere <radius> <node>: Add hollow sphere centered at Plotwright position 1 with "
-      "radius <radius>, composed of <node>",
-      "//sphere <radius> <node>: Add sphere centered at Plotwright position 1 with radius "
-      "<radius>, composed of <node>",
-      "//hollowdome <radius> <node>: Add hollow dome centered at Plotwright position 1 with "
-      "radius <radius>, composed of <node>",
-      "//dome <radius> <node>: Add dome centered at Plotwright position 1 with radius <radius>, "
-      "composed of <node>",
-      "//hollowcylinder x/y/z/? <length> <radius> <node>: Add hollow cylinder at Plotwright "
-      "position 1 along the x/y/z/? axis with length <length> and radius <radius>, composed of "
-      "<node>",
-      "//cylinder x/y/z/? <length> <radius> <node>: Add cylinder at Plotwright position 1 along "
-      "the x/y/z/? axis with length <length> and radius <radius>, composed of <node>",
-      "//pyramid x/y/z/? <height> <node>: Add pyramid centered at Plotwright position 1 along "
-      "the x/y/z/? axis with height <height>, composed of <node>",
-      "//spiral <length> <height> <space> <node>: Add spiral centered at Plotwright position 1 "
-      "with side length <length>, height <height>, space between walls <space>, composed of "
-      "<node>",
-      "//copy x/y/z/? <amount>: Copy the current Plotwright region along the x/y/z/? axis by "
-      "<amount> nodes",
-      "//move x/y/z/? <amount>: Move the current Plotwright region along the x/y/z/? axis by "
-      "<amount> nodes",
-      "//stack x/y/z/? <count>: Stack the current Plotwright region along the x/y/z/? axis "
-      "<count> times",
-      "//scale <factor>: Scale the current Plotwright positions and region by a factor of "
-      "positive integer <factor> with position 1 as the origin",
-      "//transpose x/y/z/? x/y/z/?: Transpose the current Plotwright region along the x/y/z/? "
-      "and x/y/z/? axes",
+      ("//replace <search node> <replace node>: Replace all instances of <search node> with "
+       "<replace node> in the current Plotwright region"),
+      ("//replaceinverse <search node> <replace node>: Replace all nodes other than <search node> "
+       "with <replace node> in the current Plotwright region"),
+      ("//hollowsphere <radius> <node>: Add hollow sphere centered at Plotwright position 1 with "
+       "radius <radius>, composed of <node>"),
+      ("//sphere <radius> <node>: Add sphere centered at Plotwright position 1 with radius "
+       "<radius>, composed of <node>"),
+      ("//hollowdome <radius> <node>: Add hollow dome centered at Plotwright position 1 with "
+       "radius <radius>, composed of <node>"),
+      ("//dome <radius> <node>: Add dome centered at Plotwright position 1 with radius <radius>, "
+       "composed of <node>"),
+      ("//hollowcylinder x/y/z/? <length> <radius> <node>: Add hollow cylinder at Plotwright "
+       "position 1 along the x/y/z/? axis with length <length> and radius <radius>, composed of "
+       "<node>"),
+      ("//cylinder x/y/z/? <length> <radius> <node>: Add cylinder at Plotwright position 1 along "
+       "the x/y/z/? axis with length <length> and radius <radius>, composed of <node>"),
+      ("//pyramid x/y/z/? <height> <node>: Add pyramid centered at Plotwright position 1 along "
+       "the x/y/z/? axis with height <height>, composed of <node>"),
+      ("//spiral <length> <height> <space> <node>: Add spiral centered at Plotwright position 1 "
+       "with side length <length>, height <height>, space between walls <space>, composed of "
+       "<node>"),
+      ("//copy x/y/z/? <amount>: Copy the current Plotwright region along the x/y/z/? axis by "
+       "<amount> nodes"),
+      ("//move x/y/z/? <amount>: Move the current Plotwright region along the x/y/z/? axis by "
+       "<amount> nodes"),
+      ("//stack x/y/z/? <count>: Stack the current Plotwright region along the x/y/z/? axis "
+       "<count> times"),
+      ("//scale <factor>: Scale the current Plotwright positions and region by a factor of "
+       "positive integer <factor> with position 1 as the origin"),
+      ("//transpose x/y/z/? x/y/z/?: Transpose the current Plotwright region along the x/y/z/? "
+       "and x/y/z/? axes"),
       "//flip x/y/z/?: Flip the current Plotwright region along the x/y/z/? axis",
-      "//rotate <axis> <angle>: Rotate the current Plotwright region around the axis <axis> by "
-      "angle <angle> (90 degree increment)",
-      "//orient <angle>: Rotate oriented nodes in the current Plotwright region around the Y "
-      "axis by angle <angle> (90 degree increment)",
+      ("//rotate <axis> <angle>: Rotate the current Plotwright region around the axis <axis> by "
+       "angle <angle> (90 degree increment)"),
+      ("//orient <angle>: Rotate oriented nodes in the current Plotwright region around the Y "
+       "axis by angle <angle> (90 degree increment)"),
       "//fixlight: Fix the lighting in the current Plotwright region",
       "//hide: Hide all nodes in the current Plotwright region non-destructively",
-      "//suppress <node>: Suppress all <node> in the current Plotwright region "
-      "non-destructively",
-      "//highlight <node>: Highlight <node> in the current Plotwright region by hiding "
-      "everything else non-destructively",
+      ("//suppress <node>: Suppress all <node> in the current Plotwright region "
+       "non-destructively"),
+      ("//highlight <node>: Highlight <node> in the current Plotwright region by hiding "
+       "everything else non-destructively"),
       "//restore: Restores nodes hidden with Plotwright in the current Plotwright region",
   };
   const std::vector<quillanth::plotwright_commands::CommandRow> rows =

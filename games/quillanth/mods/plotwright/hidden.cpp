@@ -1,6 +1,7 @@
 #include "plotwright/hidden.hpp"
 
 #include <cmath>
+#include <map>
 #include <optional>
 #include <string>
 #include <utility>
@@ -65,6 +66,30 @@ std::optional<engine::NodeTimer> read_timer(const std::string& text) {
   return engine::NodeTimer{*timeout, *elapsed};
 }
 
+// The started timers of the region's loaded cells, by the buffer's cell index.
+std::map<std::size_t, engine::NodeTimer> started_timers(const engine::Map& map,
+                                                        const engine::RegionBuffer& region) {
+  std::map<std::size_t, engine::NodeTimer> timers;
+  const Pos hi = region.hi();
+  const Pos block_lo = engine::block_pos_of(region.lo);
+  const Pos block_hi = engine::block_pos_of(hi);
+  for (int bz = block_lo.z; bz <= block_hi.z; ++bz)
+    for (int by = block_lo.y; by <= block_hi.y; ++by)
+      for (int bx = block_lo.x; bx <= block_hi.x; ++bx) {
+        const Pos bp{bx, by, bz};
+        if (!map.is_block_loaded(bp)) continue;
+        for (const auto& [index, timer] : map.find_block(bp)->timers) {
+          const Pos pos = engine::Block::pos_of(bp, index);
+          if (pos.x < region.lo.x || pos.y < region.lo.y || pos.z < region.lo.z || pos.x > hi.x ||
+              pos.y > hi.y || pos.z > hi.z) {
+            continue;
+          }
+          timers.emplace(region.index(pos - region.lo), timer);
+        }
+      }
+  return timers;
+}
+
 // Hides the cells whose content id pick accepts, never air, the hidden node or ignore.
 template <class Pick>
 CountResult hide_where(Server& server, const Pos& p1, const Pos& p2, Pick&& pick) {
@@ -72,8 +97,9 @@ CountResult hide_where(Server& server, const Pos& p1, const Pos& p2, Pick&& pick
   if (auto refusal = prepare(server, volume_of(box), {box})) return CountResult::failure(*refusal);
   engine::Map& map = server.map();
   const ContentId hidden = map.content_id_of(hidden_name);
-  // Timers come along; metadata stays in the map and is added to there.
-  engine::RegionBuffer region = map.read_region(p1, p2, engine::RegionData::with_meta);
+  // Metadata stays in the map and is added to there; only the started timers are needed.
+  engine::RegionBuffer region = map.read_region(p1, p2);
+  const std::map<std::size_t, engine::NodeTimer> timers = started_timers(map, region);
   for (std::size_t i = 0; i < region.cells(); ++i) {
     const ContentId id = region.content[i];
     if (id == engine::content_ignore || id == engine::content_air || id == hidden || !pick(id)) {
@@ -84,7 +110,7 @@ CountResult hide_where(Server& server, const Pos& p1, const Pos& p2, Pick&& pick
     engine::MetaHandle meta = map.meta(pos);
     meta.set_text(hidden_field,
                   std::to_string(region.param2[i]) + " " + map.registry().content_name(id));
-    if (auto timer = region.timers.find(i); timer != region.timers.end()) {
+    if (auto timer = timers.find(i); timer != timers.end()) {
       meta.set_text(hidden_timer_field, engine::num_to_string(timer->second.timeout) + " " +
                                             engine::num_to_string(timer->second.elapsed));
       map.timer(pos).stop();

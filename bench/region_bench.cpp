@@ -168,7 +168,8 @@ long max_rss_kib() {
 }
 
 // Hiding 128^3 stone once: the growth of the peak resident size per hidden node. It runs
-// first, before any other benchmark has raised the peak.
+// first, before any other benchmark has raised the peak; with repetitions only the first run
+// can see the growth.
 void BM_RegionHiddenNodeMemory(benchmark::State& state) {
   RegionGame game;
   game.fill("default:stone");

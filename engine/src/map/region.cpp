@@ -120,36 +120,17 @@ NodePos RegionBuffer::offset(std::size_t index) const {
 RegionBuffer Map::read_region(const NodePos& p1, const NodePos& p2, RegionData data) const {
   RegionBuffer r = RegionBuffer::blank(p1, p2);
   const NodePos hi = r.hi();
-  // Plane by plane of the buffer, so its writes stay close together, and within a plane block
-  // by block, so each block is read front to back; a row of blocks is looked up once for all
-  // the planes it holds.
-  const NodePos block_lo = block_pos_of(r.lo);
-  const NodePos block_hi = block_pos_of(hi);
-  std::vector<const Block*> row_blocks(static_cast<std::size_t>(block_hi.x - block_lo.x + 1));
-  for (int bz = block_lo.z; bz <= block_hi.z; ++bz)
-    for (int by = block_lo.y; by <= block_hi.y; ++by) {
-      for (int bx = block_lo.x; bx <= block_hi.x; ++bx) {
-        const Slot* slot = find_slot({bx, by, bz});
-        row_blocks[static_cast<std::size_t>(bx - block_lo.x)] =
-            slot != nullptr && slot->loaded ? slot->block.get() : nullptr;
-      }
-      const Part rows = part_in_block(r.lo, hi, {block_lo.x, by, bz});
-      for (int z = rows.lo.z; z <= rows.hi.z; ++z)
-        for (int bx = block_lo.x; bx <= block_hi.x; ++bx) {
-          const Block* block = row_blocks[static_cast<std::size_t>(bx - block_lo.x)];
-          if (block == nullptr) continue;
-          const int x0 = std::max(r.lo.x, bx * block_size);
-          const int x1 = std::min(hi.x, bx * block_size + block_size - 1);
-          const auto length = static_cast<std::size_t>(x1 - x0) + 1;
-          for (int y = rows.lo.y; y <= rows.hi.y; ++y) {
-            const std::size_t to = r.index(NodePos{x0, y, z} - r.lo);
-            const auto from = static_cast<std::size_t>(Block::index_of({x0, y, z}));
-            copy_run(&r.content[to], &block->content[from], length);
-            copy_run(&r.param1[to], &block->param1[from], length);
-            copy_run(&r.param2[to], &block->param2[from], length);
-          }
-        }
-    }
+  // Block by block, each read front to back.
+  for_each_block_part(r.lo, hi, [&](const NodePos& bp, const Part& part) {
+    const Slot* slot = find_slot(bp);
+    if (slot == nullptr || !slot->loaded) return;
+    const Block& block = *slot->block;
+    for_each_row(r, part, [&](std::size_t to, std::size_t from, std::size_t length) {
+      copy_run(&r.content[to], &block.content[from], length);
+      copy_run(&r.param1[to], &block.param1[from], length);
+      copy_run(&r.param2[to], &block.param2[from], length);
+    });
+  });
   if (data != RegionData::with_meta) return r;
   for_each_block_part(r.lo, hi, [&](const NodePos& bp, const Part& part) {
     const Slot* slot = find_slot(bp);

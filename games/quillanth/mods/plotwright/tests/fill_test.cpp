@@ -44,6 +44,14 @@ TEST_F(Fill, ReplaceChangesTheSearchNodeAndReplaceAllButEveryOtherCellAirInclude
   EXPECT_EQ(*r, 0);
 }
 
+TEST_F(Fill, ReplacingNeverTouchesACellThatReadsAsIgnore) {
+  const NodePos hi = origin + NodePos{2, 0, 0};
+  map().set_node(origin, {"ignore"});  // a damaged cell in a loaded block
+  EXPECT_EQ(*table().replace_all_but(server(), origin, hi, "default:wood", "default:glass"), 2);
+  EXPECT_EQ(node_at(origin).name, "ignore");
+  EXPECT_EQ(node_at(hi).name, "default:glass");
+}
+
 TEST_F(Fill, ChestsFilledInRunTheirHookAndGetTheirInventory) {
   const pw::CountResult r =
       table().fill(server(), origin, origin + NodePos{1, 0, 0}, "default:chest");

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 
@@ -204,6 +205,32 @@ TEST_F(Liquids, FlowGoesOnIntoABlockThatLoads) {
   settle();
   EXPECT_EQ(at({0, 0, 16}), "test:water_flowing 5");
   EXPECT_EQ(at({0, -1, 16}), "test:water_flowing 7 falling");
+}
+
+// A box of one node, written through the map's bulk access.
+void write_box(engine::Map& map, const NodePos& p1, const NodePos& p2, const std::string& name) {
+  engine::RegionBuffer r = engine::RegionBuffer::blank(p1, p2);
+  std::fill(r.content.begin(), r.content.end(), map.content_id_of(name));
+  map.write_region(r, engine::RegionWrite::set);
+}
+
+TEST_F(Liquids, RegionWritesWakeTheLiquidsInAndBesideTheirBox) {
+  write_box(map(), {0, 0, 0}, {0, 0, 0}, "test:water_source");
+  EXPECT_FALSE(flow().at_rest());
+  settle();
+  EXPECT_EQ(at({3, 0, 0}), "test:water_flowing 5");
+  // A wall between the source and its flow: what lies behind it recedes.
+  write_box(map(), {1, 0, -12}, {1, 3, 12}, "test:stone");
+  settle();
+  EXPECT_EQ(at({3, 0, 0}), "air");
+  EXPECT_EQ(at({-3, 0, 0}), "test:water_flowing 5");
+  // The wall taken away again lets it back through.
+  write_box(map(), {1, 0, -12}, {1, 3, 12}, "air");
+  settle();
+  EXPECT_EQ(at({3, 0, 0}), "test:water_flowing 5");
+  // Far from any liquid nothing waits.
+  write_box(map(), {40, 0, 10}, {44, 2, 12}, "test:stone");
+  EXPECT_TRUE(flow().at_rest());
 }
 
 TEST_F(Liquids, ChangesAwayFromLiquidsWakeNothing) {

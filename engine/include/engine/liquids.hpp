@@ -17,7 +17,9 @@
 // - A cell waits after a node change at it or next to it that involves a liquid (set_node or
 //   swap_node to or from a liquid, or beside one, and every change of flow level), and, when a
 //   block loads, each flowing node in it and each open cell in or beside it that a liquid in
-//   or beside it may reach (a cell works out what flows into it).
+//   or beside it may reach (a cell works out what flows into it). After a region write
+//   (Map::write_region) every liquid cell in or beside the box waits with the cells around
+//   it, and so does every open cell there beside a liquid.
 // - Which content ids are liquids is worked out from the registry when first needed and again
 //   whenever the number of registered nodes changes.
 // - The rules, for a cell that is not a source, in this order:
@@ -115,6 +117,10 @@ class LiquidFlow {
   void wake_around(const NodePos& pos);
   [[nodiscard]] bool liquid_at(const NodePos& pos);
   void block_loaded(const NodePos& block_pos);
+  // A region write (Map::write_region) of the box between lo and hi.
+  void region_changed(const NodePos& lo, const NodePos& hi);
+  // Whether a loaded block holds a source or a flowing node.
+  [[nodiscard]] bool holds_liquid(const NodePos& block_pos);
 
   Map& map_;
   const Registry& registry_;

@@ -121,6 +121,7 @@ LiquidFlow::LiquidFlow(Map& map, const Registry& registry) : map_(map), registry
     }
   });
   map_.on_block_load([this](const NodePos& block_pos, double) { block_loaded(block_pos); });
+  map_.on_region_change([this](const NodePos& lo, const NodePos& hi) { region_changed(lo, hi); });
 }
 
 void LiquidFlow::refresh_kinds() {
@@ -214,6 +215,54 @@ void LiquidFlow::block_loaded(const NodePos& block_pos) {
       }
     }
   }
+}
+
+bool LiquidFlow::holds_liquid(const NodePos& block_pos) {
+  const ContentIndex* index = map_.content_index(block_pos);
+  if (index == nullptr) return false;
+  for (const ContentIndex::Entry& entry : index->entries()) {
+    const IdInfo::Role role = info(entry.id).role;
+    if (role == IdInfo::Role::source || role == IdInfo::Role::flowing) return true;
+  }
+  return false;
+}
+
+void LiquidFlow::region_changed(const NodePos& lo, const NodePos& hi) {
+  refresh_kinds();
+  // What node changes would wake, without knowing what each cell held before: every liquid
+  // cell in the box or beside it, and every open cell there beside a liquid. Blocks with no
+  // liquid in or beside them have nothing to wake.
+  const NodePos a = lo - NodePos{1, 1, 1};
+  const NodePos b = hi + NodePos{1, 1, 1};
+  const NodePos block_lo = block_pos_of(a);
+  const NodePos block_hi = block_pos_of(b);
+  for (int bz = block_lo.z; bz <= block_hi.z; ++bz)
+    for (int by = block_lo.y; by <= block_hi.y; ++by)
+      for (int bx = block_lo.x; bx <= block_hi.x; ++bx) {
+        const NodePos bp{bx, by, bz};
+        bool near = holds_liquid(bp);
+        for (std::size_t i = 0; !near && i < around.size(); ++i)
+          near = holds_liquid(bp + around[i]);
+        if (!near) continue;
+        const NodePos min = block_min_of(bp);
+        const NodePos max = min + NodePos{block_size - 1, block_size - 1, block_size - 1};
+        for (int z = std::max(a.z, min.z); z <= std::min(b.z, max.z); ++z)
+          for (int y = std::max(a.y, min.y); y <= std::min(b.y, max.y); ++y)
+            for (int x = std::max(a.x, min.x); x <= std::min(b.x, max.x); ++x) {
+              const NodePos p{x, y, z};
+              const IdInfo::Role role = info(map_.get_content(p)).role;
+              if (role == IdInfo::Role::source || role == IdInfo::Role::flowing) {
+                wake_around(p);
+              } else if (role == IdInfo::Role::open) {
+                for (const NodePos& d : around) {
+                  if (liquid_at(p + d)) {
+                    wake(p);
+                    break;
+                  }
+                }
+              }
+            }
+      }
 }
 
 void LiquidFlow::step(double dtime) {

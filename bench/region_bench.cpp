@@ -16,9 +16,9 @@
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 #include <sys/resource.h>
+#include <time.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -106,15 +106,22 @@ class RegionGame {
   std::unique_ptr<engine::ScriptEnv> env_;
 };
 
+// The calling thread's CPU time in nanoseconds: the machine is shared, so the operations and
+// their baselines are timed by what they ran, not by the wall clock.
+double cpu_ns() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) * 1e9 + static_cast<double>(t.tv_nsec);
+}
+
 // Nanoseconds per cell of the best of a few runs of fn over n cells.
 template <class Fn>
 double best_ns_per_cell(std::int64_t n, Fn&& fn) {
   double best = 0;
   for (int run = 0; run < 5; ++run) {
-    const auto start = std::chrono::steady_clock::now();
+    const double start = cpu_ns();
     fn();
-    const std::chrono::duration<double, std::nano> took = std::chrono::steady_clock::now() - start;
-    const double per_cell = took.count() / static_cast<double>(n);
+    const double per_cell = (cpu_ns() - start) / static_cast<double>(n);
     if (run == 0 || per_cell < best) best = per_cell;
   }
   return best;
@@ -147,14 +154,22 @@ double vector_copy_ns() {
   });
 }
 
-// Times the benchmark loop and sets ns_per_node, the baseline's cost and their ratio.
-template <class Fn>
-void run_timed(benchmark::State& state, std::int64_t n, Fn&& fn, double baseline_ns,
-               const char* ratio_name) {
-  const auto start = std::chrono::steady_clock::now();
-  for (auto _ : state) fn();
-  const std::chrono::duration<double, std::nano> took = std::chrono::steady_clock::now() - start;
-  const double per_node = took.count() / static_cast<double>(state.iterations() * n);
+// Times fn in the benchmark loop and sets ns_per_node, the baseline's cost and their ratio.
+// prepare runs before each fn, outside the timing (the benchmark's and ns_per_node's alike).
+template <class Fn, class Prepare = void (*)()>
+void run_timed(
+    benchmark::State& state, std::int64_t n, Fn&& fn, double baseline_ns, const char* ratio_name,
+    Prepare&& prepare = [] {}) {
+  double took = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    prepare();
+    state.ResumeTiming();
+    const double start = cpu_ns();
+    fn();
+    took += cpu_ns() - start;
+  }
+  const double per_node = took / static_cast<double>(state.iterations() * n);
   state.SetItemsProcessed(state.iterations() * n);
   state.counters["ns_per_node"] = per_node;
   state.counters["baseline_ns_per_cell"] = baseline_ns;
@@ -233,15 +248,15 @@ void BM_RegionCopy(benchmark::State& state) {
   run_timed(
       state, cells,
       [&] {
-        // The source changes between passes, so every copy changes every target cell.
-        state.PauseTiming();
-        stone = !stone;
-        game.fill(stone ? "default:stone" : "default:dirt");
-        state.ResumeTiming();
         ENGINE_ASSERT(*game.table().copy(game.server(), region_min, region_max,
                                          quillanth::plotwright::Axis::x, side) == cells);
       },
-      vector_copy_ns(), "x_copy");
+      vector_copy_ns(), "x_copy",
+      [&] {
+        // The source changes between passes, so every copy changes every target cell.
+        stone = !stone;
+        game.fill(stone ? "default:stone" : "default:dirt");
+      });
 }
 BENCHMARK(BM_RegionCopy)->Unit(benchmark::kMillisecond);
 

@@ -40,8 +40,9 @@ void close_settings_file(engine::Settings& settings, const SettingsFile& file, s
   if (!fs::is_directory(file.path.parent_path(), ec)) {
     fs::create_directories(file.path.parent_path(), ec);
   }
-  if (!settings.write()) {
-    err << "quillanth: the settings could not be written to " << file.path.string() << "\n";
+  if (const engine::Status written = settings.write(); !written) {
+    err << "quillanth: the settings could not be written to " << file.path.string() << ": "
+        << written.error << "\n";
   }
 }
 

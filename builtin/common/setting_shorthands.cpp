@@ -19,7 +19,7 @@ void install_setting_shorthands(engine::EngineTable& table, engine::Settings& st
   table.setting_setbool = [&store](const std::string& key, bool value) {
     store.set_bool(key, value);
   };
-  table.setting_save = [&store]() { return store.write(); };
+  table.setting_save = [&store]() { return store.write().ok(); };
 }
 
 }  // namespace builtin

@@ -6,6 +6,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "engine/core.hpp"
+
 namespace engine {
 namespace {
 
@@ -188,6 +190,102 @@ TEST_F(SettingsFiles, FileReadsMissingAsEmptyAndWritesBack) {
   ASSERT_TRUE(file.write(dir_ / "world.conf"));
   EXPECT_EQ(read(dir_ / "world.conf"), "gameid = other\nseed = 123\n");
   EXPECT_EQ(SettingsFile::read(dir_ / "world.conf").entries(), file.entries());
+}
+
+// Rewriting a file keeps every line it had in its place, as it was, but for the lines of the
+// keys that changed; new keys go after the last line that reads.
+TEST(SettingsFile, RewriteKeepsCommentsAndUnreadableLinesInTheirPlace) {
+  struct Case {
+    const char* what;
+    const char* before;
+    const char* key;
+    const char* value;
+    const char* after;
+  };
+  const Case cases[] = {
+      {"comments and blank lines", "# the world\n\ngameid = quillanth\n", "seed", "5",
+       "# the world\n\ngameid = quillanth\nseed = 5\n"},
+      {"a changed key keeps its place", "# head\nname = old\n# tail\n", "name", "new",
+       "# head\nname = new\n# tail\n"},
+      {"spacing of untouched lines", "  gameid   =   quillanth  \n", "seed", "1",
+       "  gameid   =   quillanth  \nseed = 1\n"},
+      {"a key with a carriage return", "a\rb = 1\nno equals sign\n = no key\n", "seed", "1",
+       "a\rb = 1\nno equals sign\n = no key\nseed = 1\n"},
+      {"line ends of the file", "a = 1\r\n# c\r\n", "b", "2", "a = 1\r\n# c\r\nb = 2\n"},
+      {"a byte-order mark",
+       "\xEF\xBB\xBF"
+       "a = 1\n",
+       "b", "2",
+       "\xEF\xBB\xBF"
+       "a = 1\nb = 2\n"},
+      {"the last of a twice-given key", "a = 1\na = 2\n", "a", "3", "a = 1\na = 3\n"},
+      {"an unfinished long value and all after it", "a = 1\nb = \"\"\"\nline\nc = 3\n", "seed", "7",
+       "a = 1\nseed = 7\nb = \"\"\"\nline\nc = 3\n"},
+      {"a long value", "text = \"\"\"\n  kept\n\"\"\"\n", "text", "two\nlines",
+       "text = \"\"\"\ntwo\nlines\n\"\"\"\n"},
+  };
+  for (const Case& c : cases) {
+    SettingsFile file = SettingsFile::parse(c.before);
+    const auto before = file.entries();
+    EXPECT_EQ(file.to_text().value(), c.before) << c.what << ": unchanged, it is written as read";
+    file.set(c.key, c.value);
+    const Result<std::string> text = file.to_text();
+    ASSERT_TRUE(text.ok()) << c.what << ": " << text.error();
+    EXPECT_EQ(*text, c.after) << c.what;
+    EXPECT_EQ(SettingsFile::parse(*text).get(c.key), c.value) << c.what;
+  }
+}
+
+// A key or value that the reader would not give back is refused, and nothing is written.
+TEST_F(SettingsFiles, KeysAndValuesThatWouldNotReadBackAreRefused) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"", "empty key"}, {"a=b", "1"},          {"a\nb", "1"},         {"#a", "1"},
+      {" a", "1"},       {"a", "x\n\"\"\"\ny"}, {"a", "crlf\r\nline"}, {"a", "ends in\r"},
+  };
+  for (const auto& [key, value] : cases) {
+    put(dir_ / "world.conf", "# kept\ngameid = quillanth\n");
+    SettingsFile file = SettingsFile::read(dir_ / "world.conf");
+    file.set(key, value);
+    EXPECT_FALSE(file.to_text().ok()) << escape_control_chars(key);
+    EXPECT_FALSE(file.write(dir_ / "world.conf").ok()) << escape_control_chars(key);
+    EXPECT_EQ(read(dir_ / "world.conf"), "# kept\ngameid = quillanth\n");
+    EXPECT_EQ(files_in_dir(), 1u);
+
+    Settings settings;
+    settings.set(key, value);
+    settings.set_config_path(dir_ / "world.conf");
+    EXPECT_FALSE(settings.write().ok()) << escape_control_chars(key);
+    EXPECT_EQ(read(dir_ / "world.conf"), "# kept\ngameid = quillanth\n");
+  }
+  // At the head of a file, a key starting with a byte-order mark would read without it.
+  SettingsFile file;
+  file.set(
+      "\xEF\xBB\xBF"
+      "a",
+      "1");
+  EXPECT_FALSE(file.to_text().ok());
+}
+
+TEST_F(SettingsFiles, StoreWriteKeepsTheFilesCommentsAndDropsRemovedKeys) {
+  put(dir_ / "quillanth.conf", "# my settings\nname = ann\nold = 1\n# the end\n");
+  Settings settings;
+  ASSERT_TRUE(settings.read_file(dir_ / "quillanth.conf"));
+  settings.set_config_path(dir_ / "quillanth.conf");
+  settings.set("name", "bob");
+  settings.remove("old");
+  settings.set("creative_mode", "true");
+  ASSERT_TRUE(settings.write().ok());
+  EXPECT_EQ(read(dir_ / "quillanth.conf"),
+            "# my settings\nname = bob\n# the end\ncreative_mode = true\n");
+}
+
+TEST_F(SettingsFiles, StoreWriteLeavesAFileItCannotReadAlone) {
+  std::filesystem::create_directories(dir_ / "quillanth.conf" / "inside");
+  Settings settings;
+  settings.set("name", "ann");
+  settings.set_config_path(dir_ / "quillanth.conf");
+  EXPECT_FALSE(settings.write().ok());
+  EXPECT_TRUE(std::filesystem::exists(dir_ / "quillanth.conf" / "inside"));
 }
 
 }  // namespace

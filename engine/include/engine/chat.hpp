@@ -57,9 +57,6 @@ struct CommandCall {
 // The longest chat line the dispatcher takes, in bytes.
 inline constexpr std::size_t max_chat_line_bytes = 500;
 
-// Control characters (below 0x20 and 0x7f) written as "\xNN", for broadcast and log lines.
-[[nodiscard]] std::string escape_control_chars(std::string_view text);
-
 // The help line of a command: "/<name> <params>: <description>" (no params: "/<name>: ...").
 [[nodiscard]] std::string command_help_line(const std::string& name, const ChatCommand& command);
 

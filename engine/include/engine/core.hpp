@@ -91,6 +91,9 @@ struct Status {
 [[nodiscard]] bool starts_with(std::string_view text, std::string_view prefix);
 [[nodiscard]] bool ends_with(std::string_view text, std::string_view suffix);
 [[nodiscard]] std::string join(const std::vector<std::string>& pieces, std::string_view separator);
+// Control characters (below 0x20 and 0x7f) written as "\xNN", for messages, broadcast and
+// log lines that show a name or text from outside.
+[[nodiscard]] std::string escape_control_chars(std::string_view text);
 // Replaces every occurrence of `from` (non-empty) by `to`.
 [[nodiscard]] std::string replace_all(std::string_view text, std::string_view from,
                                       std::string_view to);

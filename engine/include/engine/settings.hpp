@@ -9,6 +9,8 @@
 #include <utility>
 #include <vector>
 
+#include "engine/core.hpp"
+
 namespace engine {
 
 // Whether a text reads as true under the engine's boolean reading: "true", "yes", "on"
@@ -33,10 +35,12 @@ class Settings {
   [[nodiscard]] const std::optional<std::filesystem::path>& config_path() const {
     return config_path_;
   }
-  // Writes every key as `key = value` lines, atomically (an interrupted write leaves the old
-  // file whole); false when there is no path or it fails. A write that succeeds counts as
-  // saving every change.
-  bool write();
+  // Writes every key into the configuration file: its comments and the lines it cannot read
+  // stay in their place, a key that is no longer set loses its line, a changed key's line is
+  // rewritten and new keys follow in key order. Refused (nothing written) when there is no
+  // path, the file there cannot be read, or a key or value would not read back as it is. A
+  // write that succeeds counts as saving every change.
+  Status write();
   // Whether a value was set to something new or removed since the store was made, last
   // written, or marked saved.
   [[nodiscard]] bool changed() const { return changed_; }
@@ -53,21 +57,45 @@ class Settings {
 };
 
 // A settings file read once: `key = value` lines, "#" comments, blank lines ignored. A value
-// may span lines between `"""` marks. A missing or unreadable file reads as empty.
+// may span lines between `"""` marks; one whose closing mark is missing, and every line after
+// it, reads as nothing. A missing or unreadable file reads as empty. A key given twice reads
+// as its last value.
+//
+// Written back, the file keeps every line as it was read (comments, blank lines and lines
+// that do not read included) except the lines of keys that were changed or removed; new keys
+// follow the last readable line. A key or value that would not read back as it is (a key
+// with "=" or a line end, a value line that is the long mark itself, and the like) is
+// refused: the text is an error and nothing is written.
 class SettingsFile {
  public:
   [[nodiscard]] static SettingsFile read(const std::filesystem::path& path);
   [[nodiscard]] static SettingsFile parse(const std::string& text);
   [[nodiscard]] std::optional<std::string> get(const std::string& key) const;
+  // Every key once, in the order of first appearance, with the value it reads as.
   [[nodiscard]] const std::vector<std::pair<std::string, std::string>>& entries() const {
     return entries_;
   }
   void set(const std::string& key, std::string value);
-  // The file's text, in entry order.
-  [[nodiscard]] std::string to_text() const;
-  bool write(const std::filesystem::path& path) const;
+  void remove(const std::string& key);
+  // The file's text, or why it cannot be written.
+  [[nodiscard]] Result<std::string> to_text() const;
+  // Writes to_text() with write_file_atomic.
+  Status write(const std::filesystem::path& path) const;
 
  private:
+  void set_entry(const std::string& key, std::string value);
+
+  // A line as read (a long value's lines together), without its final line end.
+  struct Line {
+    std::string text;
+    std::optional<std::string> key;  // nothing for a comment, a blank or an unreadable line
+    std::string value;               // what a key's line reads as
+  };
+
+  std::vector<Line> lines_;
+  // The text from an unfinished long value to the end, kept after every line and new key.
+  std::string unfinished_;
+  bool byte_order_mark_ = false;
   std::vector<std::pair<std::string, std::string>> entries_;
 };
 

@@ -1,4 +1,3 @@
-#include <cstdio>
 
 #include "engine/chat.hpp"
 
@@ -60,22 +59,6 @@ std::optional<CommandCall> parse_command_line(std::string_view line) {
   // blanks is empty, and a real parameter keeps its trailing blanks.
   call.param = std::string(rest.substr(start));
   return call;
-}
-
-std::string escape_control_chars(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (char c : text) {
-    auto byte = static_cast<unsigned char>(c);
-    if (byte < 0x20 || byte == 0x7f) {
-      char buffer[8];
-      std::snprintf(buffer, sizeof buffer, "\\x%02x", byte);
-      out += buffer;
-    } else {
-      out += c;
-    }
-  }
-  return out;
 }
 
 std::string command_help_line(const std::string& name, const ChatCommand& command) {

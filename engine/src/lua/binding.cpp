@@ -385,7 +385,7 @@ int setting_save(lua_State* state) {
   ScriptEnv& env = check_env(state);
   const int results = guarded(state, [&] {
     const auto& slot = env.engine().setting_save;
-    lua_pushboolean(state, (slot ? slot() : env.settings().write()) ? 1 : 0);
+    lua_pushboolean(state, (slot ? slot() : env.settings().write().ok()) ? 1 : 0);
     return 1;
   });
   return finish(state, results);

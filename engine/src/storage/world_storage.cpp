@@ -109,7 +109,7 @@ Status WorldStorage::write_times(const WorldTimes& times) {
   if (!conf.get("seed")) conf.set("seed", std::to_string(times.seed));
   conf.set("game_time", exact_number(times.game_time));
   conf.set("time_of_day", exact_number(times.time_of_day));
-  return write_file_atomic(conf_path(), conf.to_text());
+  return conf.write(conf_path());
 }
 
 Status WorldStorage::load_blocks(Map& map, ObjectStore* objects) {

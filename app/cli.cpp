@@ -43,8 +43,9 @@ std::optional<std::string> read_options(std::span<const std::string_view> args,
     }
     bool known = false;
     for (std::string_view option : allowed) known = known || option == arg;
-    if (!known) return "unknown option " + std::string(arg);
-    if (i + 1 >= args.size()) return "option " + std::string(arg) + " needs a value";
+    if (!known) return "unknown option " + engine::escape_control_chars(arg);
+    if (i + 1 >= args.size())
+      return "option " + engine::escape_control_chars(arg) + " needs a value";
     const std::string_view value = args[++i];
     auto once = [&](auto& slot, auto parsed) -> std::optional<std::string> {
       if (slot) return "option " + std::string(arg) + " given twice";
@@ -54,7 +55,7 @@ std::optional<std::string> read_options(std::span<const std::string_view> args,
     std::optional<std::string> problem;
     if (arg == "--name") {
       if (!is_valid_player_name(value)) {
-        return "bad player name \"" + std::string(value) +
+        return "bad player name \"" + engine::escape_control_chars(value) +
                "\" (1 to 20 letters, digits, '_' or '-')";
       }
       problem = once(out.name, std::string(value));
@@ -63,7 +64,8 @@ std::optional<std::string> read_options(std::span<const std::string_view> args,
       problem = once(out.data, std::filesystem::path(value));
     } else if (arg == "--seed") {
       auto seed = parse_seed(value);
-      if (!seed) return "bad seed \"" + std::string(value) + "\" (a whole number from 0)";
+      if (!seed)
+        return "bad seed \"" + engine::escape_control_chars(value) + "\" (a whole number from 0)";
       problem = once(out.seed, *seed);
     } else if (arg == "--script") {
       if (value.empty()) return "option --script needs a file";
@@ -82,7 +84,8 @@ Command parse_play(std::span<const std::string_view> args) {
   }
   if (values.positionals.empty()) return ArgError{"play needs a world name", play_usage};
   if (values.positionals.size() > 1) {
-    return ArgError{"unexpected argument " + values.positionals[1], play_usage};
+    return ArgError{"unexpected argument " + engine::escape_control_chars(values.positionals[1]),
+                    play_usage};
   }
   PlayArgs play;
   play.world = values.positionals[0];
@@ -100,7 +103,8 @@ Command parse_menu(std::span<const std::string_view> args) {
     return ArgError{*problem, menu_usage};
   }
   if (!values.positionals.empty()) {
-    return ArgError{"unexpected argument " + values.positionals[0], menu_usage};
+    return ArgError{"unexpected argument " + engine::escape_control_chars(values.positionals[0]),
+                    menu_usage};
   }
   return MenuArgs{values.data, values.script};
 }
@@ -128,9 +132,9 @@ Command parse_args(std::span<const std::string_view> args) {
   if (command == "play") return parse_play(rest);
   if (command == "menu") return parse_menu(rest);
   if (command.starts_with("-")) {
-    return ArgError{"unknown option " + std::string(command), general_usage};
+    return ArgError{"unknown option " + engine::escape_control_chars(command), general_usage};
   }
-  return ArgError{"unknown command " + std::string(command), general_usage};
+  return ArgError{"unknown command " + engine::escape_control_chars(command), general_usage};
 }
 
 std::string help_text() {

@@ -72,7 +72,10 @@ int play(const cli::PlayArgs& args) {
       cli::open_settings_file(app.settings(), *data, std::cerr, "playing without it");
 
   auto game = app.start_game(*start);
-  if (!game) return fail("cannot start the world \"" + args.world + "\": " + game.error());
+  if (!game) {
+    return fail("cannot start the world \"" + engine::escape_control_chars(args.world) +
+                "\": " + game.error());
+  }
 
   cli::PlayOptions options;
   options.world = args.world;

@@ -278,7 +278,8 @@ void MenuConsole::play_pending_world() {
   {
     auto game = app_.start_game(*start);
     if (!game) {
-      refuse("cannot start the world \"" + world.name + "\": " + game.error());
+      refuse("cannot start the world \"" + engine::escape_control_chars(world.name) +
+             "\": " + game.error());
     } else {
       PlayOptions play;
       play.world = world.name;

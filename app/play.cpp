@@ -2,6 +2,7 @@
 
 #include <signal.h>
 
+#include <array>
 #include <csignal>
 #include <istream>
 #include <ostream>
@@ -24,8 +25,10 @@ void on_stop_signal(int sig) {
   stop_signal = sig;
 }
 
-// SIGINT and SIGTERM set the flag while the console runs. Without SA_RESTART a read that
-// waits for input returns at once, so the loop ends and the world is saved.
+// SIGINT, SIGTERM and SIGHUP (the terminal closed) set the flag while the console runs.
+// Without SA_RESTART a read that waits for input returns at once, so the loop ends and the
+// world is saved. SIGPIPE is ignored: a write to a closed pipe fails instead, which ends the
+// session the same way.
 class StopSignals {
  public:
   StopSignals() {
@@ -34,12 +37,15 @@ class StopSignals {
     action.sa_handler = on_stop_signal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = 0;
-    sigaction(SIGINT, &action, &old_int_);
-    sigaction(SIGTERM, &action, &old_term_);
+    for (std::size_t i = 0; i < stops.size(); ++i) sigaction(stops[i], &action, &old_[i]);
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    sigaction(SIGPIPE, &ignore, &old_pipe_);
   }
   ~StopSignals() {
-    sigaction(SIGINT, &old_int_, nullptr);
-    sigaction(SIGTERM, &old_term_, nullptr);
+    for (std::size_t i = 0; i < stops.size(); ++i) sigaction(stops[i], &old_[i], nullptr);
+    sigaction(SIGPIPE, &old_pipe_, nullptr);
   }
   StopSignals(const StopSignals&) = delete;
   StopSignals& operator=(const StopSignals&) = delete;
@@ -47,16 +53,19 @@ class StopSignals {
   [[nodiscard]] int received() const { return stop_signal; }
 
  private:
-  struct sigaction old_int_ {};
-  struct sigaction old_term_ {};
+  static constexpr std::array<int, 3> stops = {SIGINT, SIGTERM, SIGHUP};
+  std::array<struct sigaction, 3> old_{};
+  struct sigaction old_pipe_ {};
 };
 
-// The shutdown save: everything, after the player has left.
-void save_world(PlaySession& session) {
-  engine::Server* server = session.server();
-  if (server == nullptr || server->storage() == nullptr) return;
-  if (engine::Status saved = server->save(); !saved) {
-    session.say("the world could not be saved: " + saved.error);
+std::string_view stop_text(int signal) {
+  switch (signal) {
+    case SIGINT:
+      return "interrupted";
+    case SIGHUP:
+      return "hung up";
+    default:
+      return "terminated";
   }
 }
 
@@ -77,6 +86,8 @@ PlaySession::PlaySession(engine::App& app, engine::ScriptEnv& game, std::ostream
       out_(out),
       options_(std::move(options)),
       acting_name_(options_.player_name) {
+  if (!options_.clock) options_.clock = [] { return std::chrono::steady_clock::now(); };
+  last_save_ = options_.clock();
   if (engine::Server* game_server = server()) {
     std::weak_ptr<NodeJournal> journal = journal_;
     game_server->map().on_node_change(
@@ -148,12 +159,24 @@ bool PlaySession::act_as(const std::string& name) {
 
 void PlaySession::leave_player() {
   engine::Server* game_server = server();
-  if (game_server == nullptr) return;
+  if (game_server == nullptr || left_) return;
   show_player_output();
-  for (const std::string& name : joined_) {
-    if (game_server->player_by_name(name) != nullptr) (void)game_server->leave(name);
-  }
+  left_ = true;
+  // One save for every player and block, so no item is both in a chest and carried.
+  const engine::Status saved = game_server->leave_players(joined_);
   joined_.clear();
+  if (!saved) say("the world could not be saved: " + saved.error);
+}
+
+void PlaySession::save_if_due() {
+  engine::Server* game_server = server();
+  if (game_server == nullptr || game_server->storage() == nullptr || left_) return;
+  const auto now = options_.clock();
+  if (now - last_save_ < wall_clock_save_interval) return;
+  last_save_ = now;
+  if (const engine::Status saved = game_server->save(); !saved) {
+    say("the world could not be saved: " + saved.error);
+  }
 }
 
 void PlaySession::show_player_output() {
@@ -221,26 +244,30 @@ std::vector<std::string> play_completions(const PlaySession& session, std::strin
 int run_play_console_on(engine::App& app, engine::ScriptEnv& game, LineReader& reader,
                         std::ostream& out, const PlayOptions& options) {
   PlaySession session(app, game, out, options);
-  session.say("playing " + options.world + " as " + options.player_name +
+  session.say("playing " + engine::escape_control_chars(options.world) + " as " +
+              engine::escape_control_chars(options.player_name) +
               "; :help lists the console actions");
   if (!session.join_player()) return 1;
   reader.set_completer(
       [&session](std::string_view line) { return play_completions(session, line); });
   const StopSignals signals;
   reader.set_stop_check([&signals] { return signals.received() != 0; });
-  while (session.running() && signals.received() == 0) {
+  // A failed write (a closed pipe or terminal) ends the session as a signal does.
+  while (session.running() && out.good() && signals.received() == 0) {
     const std::optional<std::string> line = reader.read_line();
     if (!line) break;
     session.handle_line(*line);
+    session.save_if_due();
   }
   reader.set_stop_check({});
   reader.set_completer({});
   const int signal = signals.received();
-  if (signal != 0) session.say(signal == SIGINT ? "interrupted" : "terminated");
+  const bool output_closed = !out.good();
+  if (signal != 0) session.say(stop_text(signal));
   session.leave_player();
-  save_world(session);
-  // The shell's convention for a run ended by a signal.
-  return signal != 0 ? 128 + signal : 0;
+  // The shell's convention for a run ended by a signal; a closed output is an error.
+  if (signal != 0) return 128 + signal;
+  return output_closed ? 1 : 0;
 }
 
 int run_play_console(engine::App& app, engine::ScriptEnv& game, std::istream& in, std::ostream& out,

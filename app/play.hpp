@@ -5,7 +5,9 @@
 // only through the session.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
+#include <functional>
 #include <iosfwd>
 #include <map>
 #include <memory>
@@ -19,11 +21,17 @@
 
 namespace cli {
 
+// How often, in wall-clock time, the console saves what changed: game time passes only with
+// :step, so its own autosave does not run while a person types.
+inline constexpr std::chrono::seconds wall_clock_save_interval{30};
+
 struct PlayOptions {
   std::string world;  // the world's folder name, for messages
   std::string player_name = "singleplayer";
   bool echo_input = true;    // echo each line as "> line" (for scripted runs)
   bool interactive = false;  // a person at a terminal: long actions show their progress
+  // The wall clock of the console's saves; steady_clock when empty (tests pass their own).
+  std::function<std::chrono::steady_clock::time_point()> clock = {};
 };
 
 // Notes the nodes whose content changes while it records, each once, in the order they
@@ -76,8 +84,12 @@ class PlaySession {
   // Acts as the player `name` from now on, joining it when not connected; false (with the
   // reason said, and the acting player unchanged) when the join is refused.
   bool act_as(const std::string& name);
-  // Leaves every player the session joined that is still connected, in join order.
+  // Leaves every player the session joined that is still connected, in join order, and
+  // saves the world once (saying so when that fails). Only the first call does anything.
   void leave_player();
+  // Saves the world when wall_clock_save_interval has passed since the session began or last
+  // saved (saying so only when the save fails).
+  void save_if_due();
   // Prints what the acting player was sent since it last acted: chat lines and shown forms.
   void show_player_output();
   // The journal of node changes (it records only while an action starts it).
@@ -93,6 +105,8 @@ class PlaySession {
   std::ostream& out_;
   PlayOptions options_;
   bool running_ = true;
+  bool left_ = false;
+  std::chrono::steady_clock::time_point last_save_;
   std::string acting_name_;
   std::vector<std::string> joined_;  // by this session, in join order
   // How much of each player's output has been printed. A player that left and joined again
@@ -107,8 +121,10 @@ class PlaySession {
   std::shared_ptr<NodeJournal> journal_ = std::make_shared<NodeJournal>();
 };
 
-// Runs the console on the reader's lines until ":quit" or the end of input; returns the exit
-// code. While it runs, the reader completes console actions and chat command names.
+// Runs the console on the reader's lines until ":quit", the end of input, a stop signal or a
+// failed write to `out`, then leaves and saves once; returns the exit code (128 + the signal,
+// 1 when the output closed). While it runs, the reader completes console actions and chat
+// command names.
 [[nodiscard]] int run_play_console_on(engine::App& app, engine::ScriptEnv& game, LineReader& reader,
                                       std::ostream& out, const PlayOptions& options);
 // The same on the lines of a stream.

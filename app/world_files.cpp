@@ -20,8 +20,9 @@ std::optional<std::string> non_empty(const EnvLookup& env, const char* name) {
   return value;
 }
 
+// A name from the command line or the data folder, quoted, its control characters escaped.
 std::string quote_name(std::string_view text) {
-  return "\"" + std::string(text) + "\"";
+  return "\"" + engine::escape_control_chars(text) + "\"";
 }
 
 }  // namespace

@@ -75,6 +75,13 @@ TEST(ParseArgs, WrongCommandLinesNameTheProblemAndUsage) {
       {{"play", "A", "--data", ""}, "option --data needs a folder", play_usage},
       {{"menu", "extra"}, "unexpected argument extra", menu_usage},
       {{"menu", "--seed", "1"}, "unknown option --seed", menu_usage},
+      // What comes from the command line is echoed with its control characters escaped.
+      {{"play", "A", "--name", "a\x1b[2J"},
+       "bad player name \"a\\x1b[2J\" (1 to 20 letters, digits, '_' or '-')",
+       play_usage},
+      {{"play", "A", "--seed", "1\r2"}, "bad seed \"1\\x0d2\" (a whole number from 0)", play_usage},
+      {{"play", "A", "B\n"}, "unexpected argument B\\x0a", play_usage},
+      {{"--\x07"}, "unknown option --\\x07", general_usage},
   };
   for (const auto& c : cases) {
     auto command = parse(c.args);

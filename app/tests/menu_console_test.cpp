@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <string>
 
@@ -106,6 +107,28 @@ TEST_F(MenuConsoleTest, StartingAWorldRunsItsGameAndReturnsToTheMenu) {
       << "the menu starts anew on its start page";
   EXPECT_TRUE(fs::exists(dir_.path() / "data/worlds/Levelmoor/world.conf"))
       << "the shipped world was copied before it was played";
+}
+
+TEST_F(MenuConsoleTest, AWorldWithADamagedDatabaseIsNotStarted) {
+  dir_.write("root/games/quillanth/game.conf", "id = quillanth\nname = Quillanth\n");
+  dir_.write("root/worlds/Levelmoor/world.conf", "gameid = quillanth\n");
+  dir_.write("data/worlds/Levelmoor/world.conf", "gameid = quillanth\n");
+  dir_.write("data/worlds/Levelmoor/world.sqlite", "not a database\n");
+  engine::App app(config(true));
+  app.settings().set("menu_last_game", "quillanth");
+  EXPECT_EQ(run(app, ":open singleplayer\nselect sp_worlds 1\npress play\n:quit\n"), 0);
+  const std::string out = out_.str();
+  const fs::path db = dir_.path() / "data/worlds/Levelmoor/world.sqlite";
+  EXPECT_NE(out.find("! cannot start the world \"Levelmoor\": cannot open " + db.string() +
+                     ": file is not a database\n"),
+            std::string::npos)
+      << out;
+  EXPECT_EQ(out.find("playing Levelmoor as"), std::string::npos) << out;
+  EXPECT_NE(out.find("== back to the menu\n"), std::string::npos) << out;
+  std::ifstream in(db);
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  EXPECT_EQ(bytes.str(), "not a database\n");
 }
 
 }  // namespace

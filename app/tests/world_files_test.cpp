@@ -115,6 +115,11 @@ TEST_F(WorldFiles, MissingOrUnsafeNamesAreRefusedWithoutWriting) {
     ASSERT_FALSE(refused.ok()) << name;
     EXPECT_NE(refused.error().find("not a world name"), std::string::npos) << refused.error();
   }
+  auto control = prepare_world(root_, data_, "Level\x1b[2Jmoor");
+  ASSERT_FALSE(control.ok());
+  EXPECT_EQ(control.error(),
+            "not a world name: \"Level\\x1b[2Jmoor\" (a world is named by its folder name, "
+            "without '/')");
   EXPECT_FALSE(fs::exists(data_));
 }
 

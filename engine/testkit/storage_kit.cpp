@@ -116,6 +116,26 @@ std::unique_ptr<StoredGame> WorldFolder::start(engine::ModCatalogue mods) const 
   return std::make_unique<StoredGame>(std::move(started.app), std::move(started.env));
 }
 
+std::string WorldFolder::refused_start() const {
+  StartedGame started =
+      start_test_game(root_, GameFolders{game_dir_, world_dir_}, options_, options_.mods);
+  if (started.env != nullptr) ADD_FAILURE() << "the game on " << world_dir_ << " started";
+  return started.error;
+}
+
+void WorldFolder::copy_world_files_from(const WorldFolder& other) const {
+  for (const std::string& name :
+       {std::string(engine::world_conf_file), std::string(engine::world_db_file),
+        std::string(engine::world_db_file) + "-wal"}) {
+    std::error_code ec;
+    fs::remove(world_dir_ / name, ec);
+    if (fs::exists(other.world_dir_ / name)) {
+      fs::copy_file(other.world_dir_ / name, world_dir_ / name, ec);
+      if (ec) ADD_FAILURE() << "cannot copy " << name << ": " << ec.message();
+    }
+  }
+}
+
 StoredGame::StoredGame(std::unique_ptr<engine::App> app, std::unique_ptr<engine::ScriptEnv> env)
     : app_(std::move(app)), env_(std::move(env)) {}
 
@@ -212,6 +232,28 @@ std::unique_ptr<StoredGame> save_and_reopen(const WorldFolder& folder, StoredGam
   return folder.start();
 }
 
+namespace {
+
+ChildEnd child_end(pid_t pid) {
+  int status = 0;
+  waitpid(pid, &status, 0);
+  if (WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) return ChildEnd::killed;
+  if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return ChildEnd::exited;
+  return ChildEnd::failed;
+}
+
+}  // namespace
+
+ChildEnd run_child(const std::function<void()>& work) {
+  const pid_t pid = fork();
+  ENGINE_ASSERT(pid >= 0);
+  if (pid == 0) {
+    work();
+    _exit(0);
+  }
+  return child_end(pid);
+}
+
 ChildEnd kill_child_during(const std::function<void(const std::function<void()>& ready)>& work,
                            std::chrono::microseconds delay) {
   int pipe_fds[2];
@@ -237,11 +279,7 @@ ChildEnd kill_child_during(const std::function<void(const std::function<void()>&
     std::this_thread::sleep_for(delay);
     kill(pid, SIGKILL);
   }
-  int status = 0;
-  waitpid(pid, &status, 0);
-  if (WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) return ChildEnd::killed;
-  if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return ChildEnd::exited;
-  return ChildEnd::failed;
+  return child_end(pid);
 }
 
 }  // namespace testkit

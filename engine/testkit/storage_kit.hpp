@@ -35,6 +35,11 @@ class WorldFolder {
   // and gives nullptr. A non-empty `mods` replaces the options' catalogue for this start (the
   // same mods with other code: a game updated between two runs).
   [[nodiscard]] std::unique_ptr<StoredGame> start(engine::ModCatalogue mods = {}) const;
+  // Starts a game that must be refused, and gives the reason; one that starts fails the test.
+  [[nodiscard]] std::string refused_start() const;
+  // Replaces this folder's world files (world.conf, world.sqlite and its log) by copies of
+  // another folder's, as they stand: a snapshot, when no save runs on that one.
+  void copy_world_files_from(const WorldFolder& other) const;
 
  private:
   TestGameOptions options_;
@@ -77,6 +82,10 @@ class StoredGame {
 
 // How a child process ended.
 enum class ChildEnd { killed, exited, failed };
+
+// Forks a child that runs `work` and exits; it may kill itself with SIGKILL on the way
+// (ChildEnd::killed). The child never returns into the test.
+[[nodiscard]] ChildEnd run_child(const std::function<void()>& work);
 
 // Forks a child that runs `work`, which calls its argument once it is about to begin what is
 // to be interrupted; `delay` after that the parent kills it with SIGKILL and reaps it. A

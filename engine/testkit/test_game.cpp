@@ -83,9 +83,9 @@ engine::Player& PlayerDriver::player() const {
   return *player;
 }
 
-void PlayerDriver::leave() {
-  engine::Status left = server_->leave(name_);
-  ENGINE_ASSERT(left.ok());
+engine::Status PlayerDriver::leave() {
+  ENGINE_ASSERT(connected());
+  return server_->leave(name_);
 }
 
 void PlayerDriver::chat(const std::string& line) {

@@ -102,7 +102,8 @@ class PlayerDriver {
   [[nodiscard]] bool connected() const { return server_->player_by_name(name_) != nullptr; }
   // The connected player; asserts that it is connected.
   [[nodiscard]] engine::Player& player() const;
-  void leave();
+  // Leaves; asserts that it is connected. The result is that of the save leaving makes.
+  engine::Status leave();
 
   // A chat line as typed ("/cmd param" runs a command).
   void chat(const std::string& line);

@@ -4,9 +4,12 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cmath>
+#include <fstream>
 #include <limits>
 #include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -289,15 +292,60 @@ TEST(WorldStorage, ForcedAliasesApplyToStoredNodesAndItems) {
   EXPECT_EQ(map.meta({0, 0, 0}).inventory()->stack("main", 0).to_string(), "test:gold 3");
 }
 
-TEST(WorldStorage, WorldConfKeepsItsKeysAndGainsTheTimes) {
-  World w;
-  w.server().step(12.25);
-  ASSERT_TRUE(w.server().save().ok());
-  const auto conf = engine::SettingsFile::read(w.folder.world_dir() / "world.conf");
-  EXPECT_EQ(conf.get("gameid"), "testgame");
-  EXPECT_EQ(conf.get("seed"), "1");
-  EXPECT_EQ(conf.get("game_time"), "12.25");
-  EXPECT_TRUE(conf.get("time_of_day").has_value());
+// The times are the database's: world.conf keeps the world's configuration, comments and
+// all, and gains only the seed at the first save.
+TEST(WorldStorage, TimesGoIntoTheDatabaseAndWorldConfKeepsItsLines) {
+  testkit::TestGameOptions o = options();
+  o.world_files = {{"world.conf", "# the player's own note\ngameid = testgame\n"}};
+  WorldFolder folder{o};
+  auto game = folder.start();
+  ASSERT_NE(game, nullptr);
+  game->server().set_time_of_day(0.75);
+  game->server().step(12.25);
+  ASSERT_TRUE(game->server().save().ok());
+  game->server().step(1);
+  ASSERT_TRUE(game->server().save().ok());
+  std::ifstream in(folder.world_dir() / "world.conf");
+  std::ostringstream conf;
+  conf << in.rdbuf();
+  EXPECT_EQ(conf.str(), "# the player's own note\ngameid = testgame\nseed = 1\n");
+
+  auto second = folder.start();
+  ASSERT_NE(second, nullptr);
+  EXPECT_EQ(second->server().game_time(), 13.25);
+  EXPECT_EQ(second->server().time_of_day(), game->server().time_of_day());
+}
+
+// A world saved before the database held the times: schema 1 and the times in world.conf.
+TEST(WorldStorage, OlderWorldReadsItsTimesFromWorldConfAndIsUpgraded) {
+  testkit::TestGameOptions o = options();
+  o.world_files = {{"world.conf", "gameid = testgame\ngame_time = 40.5\ntime_of_day = 0.25\n"}};
+  WorldFolder folder{o};
+  {
+    RawDb db(folder.db_path());
+    db.query("CREATE TABLE blocks (pos INTEGER PRIMARY KEY, data BLOB NOT NULL)");
+    db.query(
+        "CREATE TABLE players (name TEXT PRIMARY KEY, x REAL, y REAL, z REAL, yaw REAL, "
+        "pitch REAL, hp INTEGER, breath INTEGER, wield_index INTEGER, inventory BLOB)");
+    db.query(
+        "CREATE TABLE auth (name TEXT PRIMARY KEY, password_hash TEXT, privileges TEXT, "
+        "last_login INTEGER)");
+    db.query(
+        "CREATE TABLE damaged_records (id INTEGER PRIMARY KEY, kind TEXT NOT NULL, "
+        "name TEXT NOT NULL, row TEXT)");
+    db.query("PRAGMA user_version = 1");
+  }
+  auto game = folder.start();
+  ASSERT_NE(game, nullptr);
+  EXPECT_EQ(game->server().game_time(), 40.5);
+  EXPECT_EQ(game->server().time_of_day(), 0.25);
+  EXPECT_EQ(RawDb(folder.db_path()).query("PRAGMA user_version"), "2");
+  game->server().step(2);
+  ASSERT_TRUE(game->server().save().ok());
+  game.reset();
+  auto second = folder.start();
+  ASSERT_NE(second, nullptr);
+  EXPECT_EQ(second->server().game_time(), 42.5);  // the database's now, not world.conf's
 }
 
 // --- Only what changed is written --------------------------------------------------------
@@ -405,46 +453,161 @@ TEST(WorldStorage, DamagedBlockIsLoggedLeftIntactAndReadsAsNotLoaded) {
   EXPECT_TRUE(third->logged(LogLevel::error, "block at (0,0,0) is damaged"));
 }
 
-TEST(WorldStorage, DamagedPlayerAndAuthRecordsReadAsMissingAndAreKept) {
+int count_of(const engine::Inventory& inventory, const std::string& item) {
+  int n = 0;
+  for (const std::string& list : inventory.list_names()) {
+    for (const ItemStack& stack : inventory.list(list)) {
+      if (stack.name() == item) n += stack.count();
+    }
+  }
+  return n;
+}
+
+// One damaged column of a player row: that field takes its default, with a warning naming
+// the player and the field; every other field is used; the damaged row is put aside.
+TEST(WorldStorage, PlayerRecordWithOneDamagedFieldKeepsTheRest) {
+  struct Case {
+    const char* column_change;  // SQL SET clause
+    const char* field;
+    bool keeps_pos, keeps_hp, keeps_coins, keeps_wield;
+  };
+  const Case cases[] = {
+      {"hp = 'lots'", "hp", true, false, true, true},
+      {"x = 'far away'", "position", false, true, true, true},
+      {"inventory = x'00ff'", "inventory", true, true, false, true},
+      {"wield_index = 99", "wield_index", true, true, true, false},
+      {"yaw = NULL", "yaw", true, true, true, true},
+  };
+  for (const Case& c : cases) {
+    World w;
+    testkit::PlayerDriver ann = w.game->join("ann");
+    ann.player().set_pos({9, 9, 9});
+    ann.player().set_hp(15);
+    ann.player().set_wield_index(2);
+    ASSERT_TRUE(ann.player().inventory().set_stack("main", 3, ItemStack("test:coin", 10)));
+    ASSERT_TRUE(w.server().save().ok());
+    w.game.reset();
+    RawDb(w.folder.db_path())
+        .query(
+            ("UPDATE players SET " + std::string(c.column_change) + " WHERE name = 'ann'").c_str());
+
+    auto second = w.folder.start();
+    ASSERT_NE(second, nullptr);
+    EXPECT_TRUE(second->logged(
+        LogLevel::warning, "player \"ann\" has a damaged field \"" + std::string(c.field) + "\""))
+        << c.column_change;
+    engine::Player& back = second->join("ann").player();
+    EXPECT_EQ(back.pos() == (Vec3{9, 9, 9}), c.keeps_pos) << c.column_change;
+    EXPECT_EQ(back.hp(), c.keeps_hp ? 15 : engine::max_hp) << c.column_change;
+    EXPECT_EQ(count_of(back.inventory(), "test:coin"), c.keeps_coins ? 10 : 0) << c.column_change;
+    EXPECT_EQ(back.inventory().size("main"), 32) << c.column_change;
+    EXPECT_EQ(back.wield_index(), c.keeps_wield ? 2 : 0) << c.column_change;
+
+    ASSERT_TRUE(second->server().save().ok());
+    EXPECT_TRUE(RawDb(w.folder.db_path())
+                    .query("SELECT row FROM damaged_records WHERE kind = 'player' AND name = 'ann'")
+                    .has_value())
+        << c.column_change;
+  }
+}
+
+TEST(WorldStorage, DamagedAuthRecordReadsAsMissingAndIsKept) {
   World w;
-  w.game->join("ann").player().set_pos({9, 9, 9});
   w.game->join("bob");
   ASSERT_TRUE(w.server().auth().set_password("bob", "bobs-hash").ok());
   ASSERT_TRUE(w.server().save().ok());
-  {
-    RawDb db(w.folder.db_path());
-    db.query("UPDATE players SET x = 'far away' WHERE name = 'ann'");
-    db.query("UPDATE auth SET privileges = NULL WHERE name = 'bob'");
-  }
+  RawDb(w.folder.db_path()).query("UPDATE auth SET privileges = NULL WHERE name = 'bob'");
 
   auto second = w.folder.start();
   ASSERT_NE(second, nullptr);
-  EXPECT_TRUE(second->logged(LogLevel::error, "player \"ann\" is damaged"));
   EXPECT_TRUE(second->logged(LogLevel::error, "record of \"bob\" is damaged"));
   EXPECT_FALSE(second->server().auth().exists("bob"));
-  EXPECT_NE(second->join("ann").player().pos(), (Vec3{9, 9, 9}));  // starts anew
   second->join("bob");
-  EXPECT_EQ(RawDb(w.folder.db_path()).query("SELECT x FROM players WHERE name = 'ann'"),
-            "far away");
-
-  // Saving over them first puts the damaged rows aside.
+  // Saving over it first puts the damaged row aside.
   ASSERT_TRUE(second->server().save().ok());
-  RawDb db(w.folder.db_path());
-  EXPECT_THAT(db.query("SELECT row FROM damaged_records WHERE kind = 'player' AND name = 'ann'"),
-              ::testing::Optional(::testing::HasSubstr("'far away'")));
-  EXPECT_THAT(db.query("SELECT row FROM damaged_records WHERE kind = 'auth' AND name = 'bob'"),
+  EXPECT_THAT(RawDb(w.folder.db_path())
+                  .query("SELECT row FROM damaged_records WHERE kind = 'auth' AND name = 'bob'"),
               ::testing::Optional(::testing::HasSubstr("'bobs-hash'")));
 }
 
-TEST(WorldStorage, DatabaseOfANewerSchemaIsNotWrittenOver) {
-  World w;
-  ASSERT_TRUE(w.server().save().ok());
-  RawDb(w.folder.db_path()).query("PRAGMA user_version = 99");
-  auto second = w.folder.start();
-  ASSERT_NE(second, nullptr);
-  EXPECT_TRUE(second->logged(LogLevel::error, "newer version"));
-  EXPECT_FALSE(second->server().save().ok());
-  EXPECT_EQ(RawDb(w.folder.db_path()).query("PRAGMA user_version"), "99");
+// Every name in the folder, sorted.
+std::vector<std::string> names_in(const std::filesystem::path& dir) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+std::string bytes_of(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+// A world whose database is no database, is damaged, lacks a table or is newer is not
+// started, and nothing in its folder is written: the reason names the file and what the
+// database said.
+TEST(WorldStorage, DamagedDatabaseIsRefusedAndLeftAsItIs) {
+  struct Case {
+    const char* what;
+    void (*damage)(const std::filesystem::path& db);
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"text",
+       [](const std::filesystem::path& db) {
+         std::ofstream(db, std::ios::binary | std::ios::trunc) << "gameid = testgame\n";
+       },
+       "file is not a database"},
+      {"truncated",
+       [](const std::filesystem::path& db) {
+         std::filesystem::resize_file(db, std::filesystem::file_size(db) / 2);
+       },
+       "malformed"},
+      {"a garbled header",
+       [](const std::filesystem::path& db) {
+         std::fstream f(db, std::ios::binary | std::ios::in | std::ios::out);
+         f.write("quillanth world!", 16);
+       },
+       "file is not a database"},
+      {"a directory",
+       [](const std::filesystem::path& db) {
+         std::filesystem::remove(db);
+         std::filesystem::create_directory(db);
+       },
+       "unable to open"},
+      {"a newer schema",
+       [](const std::filesystem::path& db) { RawDb(db).query("PRAGMA user_version = 99"); },
+       "newer version"},
+      {"no players table",
+       [](const std::filesystem::path& db) { RawDb(db).query("DROP TABLE players"); },
+       "no such table: players"},
+  };
+  for (const Case& c : cases) {
+    World w;
+    w.map().load_area({0, 0, 0}, {16 * 6, 16 * 2, 16 * 6});  // enough pages to cut in half
+    ASSERT_TRUE(w.map().set_node({0, 0, 0}, Node{"test:stone", 0, 0}));
+    w.game->join("ann");
+    ASSERT_TRUE(w.server().save().ok());
+    w.game.reset();
+    c.damage(w.folder.db_path());
+    const std::vector<std::string> files = names_in(w.folder.world_dir());
+    const bool is_file = std::filesystem::is_regular_file(w.folder.db_path());
+    const std::string bytes = is_file ? bytes_of(w.folder.db_path()) : "";
+
+    const std::string why = w.folder.refused_start();
+    EXPECT_THAT(why, ::testing::HasSubstr(w.folder.db_path().string())) << c.what;
+    EXPECT_THAT(why, ::testing::HasSubstr(c.reason)) << c.what;
+    EXPECT_EQ(names_in(w.folder.world_dir()), files) << c.what;
+    if (is_file) {
+      EXPECT_TRUE(bytes_of(w.folder.db_path()) == bytes) << c.what << ": the file was written";
+    } else {
+      EXPECT_TRUE(std::filesystem::is_empty(w.folder.db_path())) << c.what;
+    }
+  }
 }
 
 // --- Crashes -----------------------------------------------------------------------------

@@ -198,18 +198,22 @@ engine::Status DesktopNative::start_world(const engine::WorldRecord& world) {
 
 engine::Status DesktopNative::play_world(const std::string& name) {
   std::optional<engine::WorldRecord> world = find_world(name);
-  if (!world) return engine::Status::failure("there is no world named \"" + name + "\"");
+  if (!world) {
+    return engine::Status::failure("there is no world named \"" +
+                                   engine::escape_control_chars(name) + "\"");
+  }
   return start_world(*world);
 }
 
 engine::Status DesktopNative::start_in_process(const engine::WorldRecord& world) {
   // A shipped start point is never played in place: its folder must stay as shipped.
   if (world.shipped) {
-    return engine::Status::failure("the world \"" + world.name +
+    return engine::Status::failure("the world \"" + engine::escape_control_chars(world.name) +
                                    "\" has not been copied into the data folder");
   }
   if (!is_plain_id(world.game_id)) {
-    return engine::Status::failure("the world \"" + world.name + "\" names no valid game");
+    return engine::Status::failure("the world \"" + engine::escape_control_chars(world.name) +
+                                   "\" names no valid game");
   }
   engine::GameStart start;
   start.game_id = world.game_id;

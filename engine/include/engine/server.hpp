@@ -194,11 +194,15 @@ class Server {
   // True until the first step after loading has run.
   [[nodiscard]] bool before_first_step() const { return steps_ == 0; }
 
-  // World storage (engine/storage.hpp), defined in saving.cpp.
-  // Reads the world folder's world.conf and world.sqlite: times, authentication records,
-  // players, blocks and their objects. App::start_game calls it once the mods are loaded;
-  // without a world folder nothing is read or saved.
-  void load_world();
+  // World storage (engine/storage.hpp), defined in saving.cpp. Without a world folder
+  // nothing is read or saved.
+  // Opens and checks the world folder's database; a failure means the world must not be
+  // played. App::start_game calls it before the mods load.
+  Status open_world();
+  // Reads the stored world: times, authentication records, players, blocks and their
+  // objects. App::start_game calls it once the mods are loaded; a failure to read (not a
+  // damaged record, which is logged and kept) means the world must not be played.
+  Status load_world();
   // Saves every change since the last save in one transaction: changed blocks, every
   // player (connected ones as they stand), authentication records, game time and time of
   // day. A failure (also logged) leaves the previous save as it was.
@@ -233,7 +237,12 @@ class Server {
   // Players.
   // Joins a player: refuses an invalid name or one already connected.
   Result<Player*> join(const std::string& name);
+  // Leaves a connected player (its leave callbacks run), then saves as save() does; the
+  // failure of that save is the result.
   Status leave(const std::string& name);
+  // Leaves each named player that is connected, in the order given, then saves once: the end
+  // of a game, whose players and blocks are then written by one transaction.
+  Status leave_players(const std::vector<std::string>& names);
   [[nodiscard]] Player* player_by_name(const std::string& name) const;
   // In join order.
   [[nodiscard]] std::vector<Player*> connected_players() const;
@@ -302,11 +311,11 @@ class Server {
   };
   // What is kept of a player between visits to this world.
   struct PlayerData {
-    Vec3 pos;
+    std::optional<Vec3> pos;  // nothing: a stored one that did not read (placed at spawn)
     double yaw = 0;
     double pitch = 0;
     int hp = max_hp;
-    std::unique_ptr<Inventory> inventory;
+    std::unique_ptr<Inventory> inventory;  // null: a stored one that did not read
     int breath = max_breath;
     int wield_index = 0;
   };
@@ -328,9 +337,10 @@ class Server {
   // node-action and node-timer stages.
   void install_world_mechanics();
   void save_player_data(const Player& player);
+  // Takes a connected player out of the game, keeping its data for the next save.
+  void remove_player(const std::string& name);
   // Storage steps (saving.cpp).
   void save_if_due();
-  void save_player_record(const std::string& name);
   void save_block_before_unload(const NodePos& block_pos);
   void dispatch_command(Player& player, const CommandCall& call);
   void register_builtin_commands();

@@ -1,10 +1,16 @@
-// World storage: a world folder's world.conf (game id, seed, game time, time of day) and
-// world.sqlite (blocks, players, authentication records).
+// World storage: a world folder's world.conf (the world's configuration: game id, seed) and
+// world.sqlite (blocks, players, authentication records, and the world-level values game
+// time and time of day).
 //
 // Guarantees:
-// - One save is one SQLite transaction, and world.conf is replaced by an atomic rename after
-//   it commits: a save interrupted at any point (the process killed) leaves the previous
-//   complete save readable.
+// - Everything one save writes (changed blocks, every player record, stored objects,
+//   authentication records, game time and time of day) is one SQLite transaction, so a save
+//   interrupted at any point (the process killed, a write failing) leaves the previous
+//   complete save, and item counts across players and containers always come from one save.
+//   The one thing written to world.conf, a seed it does not hold yet, is written before that
+//   transaction: a world.sqlite that holds a save has its seed in world.conf.
+// - A world.sqlite that is no database, is damaged, lacks a table or was written by a newer
+//   version is refused when the storage opens, before anything is written to it.
 // - A block is one versioned binary record, zlib-compressed: its name table, content ids,
 //   param1, param2, metadata fields and inventories, node timers and stored objects. Blocks
 //   the map has not changed since the last save, whose objects are unchanged too, are not
@@ -13,15 +19,17 @@
 //   included; a name that is no registered node stays as it is (an unregistered node).
 // - Damaged data is never overwritten by less: a block record that does not decode is logged
 //   at "error" with its position, stays in the database as it is, and its block reads as not
-//   loaded ("ignore") for the rest of the run. A damaged player or authentication record is
-//   logged and reads as missing; when that name is saved again, the damaged row is first
-//   copied aside into the table damaged_records.
+//   loaded ("ignore") for the rest of the run. A player record's field that does not read
+//   takes its default (logged at "warning" with the player and the field) and the rest of the
+//   record is used; a damaged authentication record is logged and reads as missing. When such
+//   a record is saved again, the damaged row is first copied aside into damaged_records.
 // - Every SQL statement is a prepared statement with bound parameters.
 // - Every visible order is fixed: blocks in block order, players and records by name.
 #pragma once
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -35,6 +43,7 @@
 #include "engine/items.hpp"
 #include "engine/map.hpp"
 #include "engine/object.hpp"
+#include "engine/player.hpp"
 #include "engine/registry.hpp"
 #include "engine/vec.hpp"
 
@@ -74,19 +83,21 @@ struct BlockRecord {
 // Replaces the lists of `into`; a failure leaves `into` unchanged.
 [[nodiscard]] Status decode_inventory(std::string_view bytes, Inventory& into);
 
-// What is kept of a player between visits.
+// What is kept of a player between visits. Read back by load_players, a field that did not
+// read holds its default: nothing for the position and the inventory (the server places the
+// player and gives the lists a new player has), 0 for the look and the wield index, full hit
+// points and full breath.
 struct PlayerRecord {
-  explicit PlayerRecord(const Registry* registry) : inventory(registry) {}
-  Vec3 pos;
+  std::optional<Vec3> pos;
   double yaw = 0;
   double pitch = 0;
-  int hp = 0;
+  int hp = max_hp;
   int breath = 0;
   int wield_index = 0;
-  Inventory inventory;
+  std::optional<Inventory> inventory;
 };
 
-// Game time and time of day as world.conf keeps them.
+// The world-level values of a save.
 struct WorldTimes {
   double game_time = 0;
   double time_of_day = 0.5;
@@ -94,6 +105,12 @@ struct WorldTimes {
   // a world keeps the seed it was first played with.
   std::uint64_t seed = 0;
 };
+
+// A test's hook into what world storage writes: asked before every change a save makes to a
+// file of the world folder (each write, sync, truncation and deletion of world.sqlite and its
+// journal, and the rewrite of world.conf), with what is changed ("write world.sqlite-wal",
+// "replace world.conf"). A true result fails that change as a full disk would.
+using WriteFaultHook = std::function<bool(const std::string& what)>;
 
 // What one save writes: every changed block, the players given, every authentication record
 // and the times; or, with only_blocks, just those blocks.
@@ -119,9 +136,10 @@ struct SaveReport {
 };
 
 class WorldDatabase;
+class FaultVfs;
 
-// The storage of one world folder. Opening it does not create world.sqlite; the first save
-// does. Errors are returned (and logged at "error"); nothing throws.
+// The storage of one world folder. Nothing is created before the first save. Errors are
+// returned, and those of loading and saving also logged at "error"; nothing throws.
 class WorldStorage {
  public:
   // log must outlive the storage.
@@ -134,36 +152,45 @@ class WorldStorage {
   [[nodiscard]] std::filesystem::path db_path() const;
   [[nodiscard]] std::filesystem::path conf_path() const;
 
-  // world.conf: the stored times; defaults for keys that are missing or unreadable.
-  [[nodiscard]] WorldTimes read_times() const;
+  // Opens world.sqlite when there is one, checking it as guaranteed above; a world whose
+  // database fails must not be played. The message names the file and the database's reason.
+  Status open();
+
+  // Game time and time of day: world.sqlite's once a save has put them there, else
+  // world.conf's (a world saved before the database held them), else the defaults.
+  [[nodiscard]] Result<WorldTimes> read_times();
 
   // Loading. Each reads what world.sqlite holds (nothing when the file does not exist yet).
   // Every readable block goes into the map as stored (not loaded) and its objects into the
   // store; every undecodable one is logged and marked unreadable in the map.
   Status load_blocks(Map& map, ObjectStore* objects);
-  // The readable player records, by name.
+  // The player records, by name.
   [[nodiscard]] Result<std::map<std::string, PlayerRecord>> load_players(const Registry& registry);
   // Puts every readable authentication record into the handler (names it already has are
   // left as they are).
   Status load_auth(AuthHandler& auth);
 
-  // Saving. One transaction each; on failure nothing of it is written and the map keeps its
-  // changed marks.
+  // Saving: one transaction; on failure nothing of it is written and the map keeps its
+  // changed marks, so the next save writes it all again.
   Result<SaveReport> save(const SaveContent& content);
-  // One player's record and authentication record (when given).
-  Status save_player(const std::string& name, const PlayerRecord& record, const AuthRecord* auth);
 
   // What the last successful save wrote.
   [[nodiscard]] const SaveReport& last_save() const { return last_save_; }
   // Positions of block records that did not decode in this run, in block order.
   [[nodiscard]] std::vector<NodePos> damaged_blocks() const;
 
+  // Asks the hook before every later change to the world folder's files; the database is
+  // reopened through it at its next use.
+  void set_write_fault_hook(WriteFaultHook hook);
+
  private:
   [[nodiscard]] Result<WorldDatabase*> database(bool create);
-  Status write_times(const WorldTimes& times);
+  Status write_seed(std::uint64_t seed);
 
   std::filesystem::path world_dir_;
   Log& log_;
+  WriteFaultHook fault_hook_;
+  std::unique_ptr<FaultVfs> fault_vfs_;  // before db_, so it goes after the database closes
   std::unique_ptr<WorldDatabase> db_;
   // The encoded objects of each block as last loaded or saved, to see which changed.
   std::map<std::int64_t, std::string> saved_objects_;

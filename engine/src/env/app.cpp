@@ -61,6 +61,10 @@ Result<std::unique_ptr<ScriptEnv>> App::start_game(const GameStart& start) {
   // so the game scripts and every mod find it in place.
   env->set_server(std::make_shared<Server>(*env, start.single_player));
   env->server()->offers_schematics = start.offers_schematics;
+  // A world whose stored data cannot be read is not played, and nothing is written to it.
+  if (Status opened = env->server()->open_world(); !opened) {
+    return Result<std::unique_ptr<ScriptEnv>>::failure(opened.error);
+  }
   try {
     env->load_script(init_script);
     env->mods().load_game_mods(*env, start.game_dir);
@@ -70,7 +74,9 @@ Result<std::unique_ptr<ScriptEnv>> App::start_game(const GameStart& start) {
   }
   env->mods().mark_loading_complete();
   // The stored world goes in once every alias it may need is registered.
-  env->server()->load_world();
+  if (Status loaded = env->server()->load_world(); !loaded) {
+    return Result<std::unique_ptr<ScriptEnv>>::failure(loaded.error);
+  }
   return Result<std::unique_ptr<ScriptEnv>>(std::move(env));
 }
 

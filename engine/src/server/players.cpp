@@ -73,19 +73,21 @@ Result<Player*> Server::join(const std::string& name) {
   if (is_new) {
     place_at_spawn();
   } else {
-    const Vec3 stored = saved->second.pos;
-    if (point_within_world_limit(stored)) {
-      player.set_pos(stored);
-    } else {
+    const std::optional<Vec3>& stored = saved->second.pos;
+    if (stored && point_within_world_limit(*stored)) {
+      player.set_pos(*stored);
+    } else if (stored) {
       // An older or damaged save: the player would start nowhere.
-      log().write(LogLevel::warning, "The stored position " + pos_text(stored) + " of " + name +
+      log().write(LogLevel::warning, "The stored position " + pos_text(*stored) + " of " + name +
                                          " lies beyond the world limit; " + name +
                                          " starts at the spawn position.");
       place_at_spawn();
+    } else {
+      place_at_spawn();  // the stored position did not read (logged when the world was read)
     }
     player.set_look(saved->second.yaw, saved->second.pitch);
     player.hp_ = saved->second.hp;
-    *player.inventory_ = *saved->second.inventory;
+    if (saved->second.inventory != nullptr) *player.inventory_ = *saved->second.inventory;
     player.set_wield_index(saved->second.wield_index);
     if (saved->second.breath < max_breath) breath_[&player].breath = saved->second.breath;
   }
@@ -108,16 +110,29 @@ Result<Player*> Server::join(const std::string& name) {
 }
 
 Status Server::leave(const std::string& name) {
+  if (player_by_name(name) == nullptr)
+    return Status::failure("No connected player named " + name + ".");
+  return leave_players({name});
+}
+
+Status Server::leave_players(const std::vector<std::string>& names) {
+  for (const std::string& name : names) {
+    if (player_by_name(name) != nullptr) remove_player(name);
+  }
+  if (storage_ == nullptr) return Status::success();
+  return save();
+}
+
+void Server::remove_player(const std::string& name) {
   auto it = std::find_if(players_.begin(), players_.end(),
                          [&](const auto& p) { return p->player_name() == name; });
-  if (it == players_.end()) return Status::failure("No connected player named " + name + ".");
+  ENGINE_ASSERT(it != players_.end());
   Player& player = **it;
   for (std::size_t i = 0; i < leave_callbacks_.size(); ++i) {
     auto fn = leave_callbacks_[i];
     fn(player);
   }
   save_player_data(player);
-  save_player_record(name);
   objects_->remove_player(player.object_id_);
   player.valid_ = false;
   player.open_form_.reset();
@@ -126,7 +141,6 @@ Status Server::leave(const std::string& name) {
   left_players_.push_back(std::move(*it));
   players_.erase(it);
   log().action(name + " leaves game.");
-  return Status::success();
 }
 
 void Server::save_player_data(const Player& player) {

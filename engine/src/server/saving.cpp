@@ -1,5 +1,6 @@
-// The server's side of world storage: reading the world folder at start, and saving on
-// leave, before a block unloads, every "save_interval" seconds of game time, and on request.
+// The server's side of world storage: checking and reading the world folder at start, and
+// saving on leave, before a block unloads, every "save_interval" seconds of game time, and on
+// request.
 #include <cmath>
 
 #include "engine/env.hpp"
@@ -32,8 +33,8 @@ void add_object_blocks(ObjectStore& objects, std::vector<NodePos>& out) {
 // The stored form of the server's per-player data (a template only because that type is the
 // server's private one).
 template <class Data>
-PlayerRecord record_of(const Data& data, const Registry* registry) {
-  PlayerRecord record(registry);
+PlayerRecord record_of(const Data& data) {
+  PlayerRecord record;
   record.pos = data.pos;
   record.yaw = data.yaw;
   record.pitch = data.pitch;
@@ -46,38 +47,45 @@ PlayerRecord record_of(const Data& data, const Registry* registry) {
 
 }  // namespace
 
-void Server::load_world() {
+Status Server::open_world() {
   ENGINE_ASSERT(storage_ == nullptr);
   const std::optional<GameStart>& game = env_.game();
-  if (!game || game->world_dir.empty()) return;
+  if (!game || game->world_dir.empty()) return Status::success();
   storage_ = std::make_shared<WorldStorage>(game->world_dir, log());
+  return storage_->open();
+}
 
-  const WorldTimes times = storage_->read_times();
+Status Server::load_world() {
+  if (storage_ == nullptr) return Status::success();
+  const Result<WorldTimes> times = storage_->read_times();
+  if (!times) return Status::failure(times.error());
   // Calls deferred while the mods loaded keep their delays, counted from the stored time.
-  const double shift = times.game_time - game_time_;
+  const double shift = times->game_time - game_time_;
   for (Deferred& call : deferred_) call.due += shift;
-  set_game_time(times.game_time);
-  set_time_of_day(times.time_of_day);
+  set_game_time(times->game_time);
+  set_time_of_day(times->time_of_day);
   last_save_time_ = game_time_;
 
-  (void)storage_->load_auth(auth_);
-  if (auto players = storage_->load_players(*registry_)) {
-    for (auto& [name, record] : *players) {
-      PlayerData data;
-      data.pos = record.pos;
-      data.yaw = record.yaw;
-      data.pitch = record.pitch;
-      // A record of a dead player comes back alive, as save_player_data keeps it.
-      data.hp = record.hp > 0 ? record.hp : max_hp;
-      data.breath = std::min(record.breath, max_breath);
-      data.wield_index = record.wield_index;
-      data.inventory = std::make_unique<Inventory>(std::move(record.inventory));
-      player_data_.try_emplace(name, std::move(data));
-    }
+  if (Status auth = storage_->load_auth(auth_); !auth) return auth;
+  auto players = storage_->load_players(*registry_);
+  if (!players) return Status::failure(players.error());
+  for (auto& [name, record] : *players) {
+    PlayerData data;
+    data.pos = record.pos;
+    data.yaw = record.yaw;
+    data.pitch = record.pitch;
+    // A record of a dead player comes back alive, as save_player_data keeps it.
+    data.hp = record.hp > 0 ? record.hp : max_hp;
+    data.breath = std::min(record.breath, max_breath);
+    data.wield_index = record.wield_index;
+    if (record.inventory)
+      data.inventory = std::make_unique<Inventory>(std::move(*record.inventory));
+    player_data_.try_emplace(name, std::move(data));
   }
-  (void)storage_->load_blocks(*map_, objects_.get());
+  if (Status blocks = storage_->load_blocks(*map_, objects_.get()); !blocks) return blocks;
   // Registered after the object store's own, so the block's entities are stored by then.
   map_->on_block_unload([this](const NodePos& block_pos) { save_block_before_unload(block_pos); });
+  return Status::success();
 }
 
 Status Server::save() {
@@ -85,7 +93,7 @@ Status Server::save() {
   for (const auto& player : players_) save_player_data(*player);
   std::map<std::string, PlayerRecord> players;
   for (const auto& [name, data] : player_data_) {
-    players.emplace(name, record_of(data, registry_.get()));
+    players.emplace(name, record_of(data));
   }
   SaveContent content;
   content.map = map_.get();
@@ -103,13 +111,6 @@ void Server::save_if_due() {
   if (storage_ == nullptr) return;
   if (game_time_ - last_save_time_ < save_interval(settings())) return;
   (void)save();  // a failure is logged, and the next interval tries again
-}
-
-void Server::save_player_record(const std::string& name) {
-  if (storage_ == nullptr) return;
-  auto it = player_data_.find(name);
-  if (it == player_data_.end()) return;
-  (void)storage_->save_player(name, record_of(it->second, registry_.get()), auth_.record(name));
 }
 
 void Server::save_block_before_unload(const NodePos& block_pos) {

@@ -10,8 +10,9 @@ namespace engine {
 
 namespace {
 
-// The schema this build writes; a database with a higher user_version is refused.
-constexpr int schema_version = 1;
+// The schema this build writes; a database with a higher user_version is refused. Version 2
+// added the table world, which holds the world-level values that world.conf held before.
+constexpr int schema_version = 2;
 
 constexpr std::string_view schema_sql[] = {
     "CREATE TABLE IF NOT EXISTS blocks (pos INTEGER PRIMARY KEY, data BLOB NOT NULL)",
@@ -21,6 +22,7 @@ constexpr std::string_view schema_sql[] = {
     "privileges TEXT, last_login INTEGER)",
     "CREATE TABLE IF NOT EXISTS damaged_records (id INTEGER PRIMARY KEY, kind TEXT NOT NULL, "
     "name TEXT NOT NULL, row TEXT)",
+    "CREATE TABLE IF NOT EXISTS world (key TEXT PRIMARY KEY, value)",
 };
 
 std::optional<double> column_real(sqlite3_stmt* s, int i) {
@@ -84,11 +86,11 @@ void Statement::reset() {
 }
 
 Result<std::unique_ptr<WorldDatabase>> WorldDatabase::open(const std::filesystem::path& file,
-                                                           bool create) {
+                                                           bool create, const char* vfs) {
   using R = Result<std::unique_ptr<WorldDatabase>>;
   sqlite3* raw = nullptr;
   const int flags = SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0);
-  const int rc = sqlite3_open_v2(file.string().c_str(), &raw, flags, nullptr);
+  const int rc = sqlite3_open_v2(file.string().c_str(), &raw, flags, vfs);
   if (rc != SQLITE_OK) {
     std::string why = raw != nullptr ? sqlite3_errmsg(raw) : sqlite3_errstr(rc);
     sqlite3_close(raw);
@@ -98,42 +100,74 @@ Result<std::unique_ptr<WorldDatabase>> WorldDatabase::open(const std::filesystem
   sqlite3_extended_result_codes(raw, 1);
   // Another game on the same folder (a test comparing two runs) may hold a lock briefly.
   sqlite3_busy_timeout(raw, 5000);
+  // Each failure below is read from the database at once, before another statement can
+  // replace its message.
+  const auto refused = [&](const std::string& why) {
+    return R::failure("cannot open " + file.string() + ": " + why);
+  };
+  const auto reason = [&] { return std::string(sqlite3_errmsg(raw)); };
 
-  // Durability first. WAL commits append the transaction to the log and mark its end with a
+  // Reading comes first: the schema version, then a check of every page. Nothing is written
+  // to a file that fails either.
+  int found = 0;
+  {
+    Statement version(raw, "PRAGMA user_version");
+    if (!version.ready() || sqlite3_step(version.get()) != SQLITE_ROW) return refused(reason());
+    found = sqlite3_column_int(version.get(), 0);
+  }
+  if (found > schema_version) {
+    return refused("it was written by a newer version (schema " + std::to_string(found) +
+                   ") and is left as it is");
+  }
+  {
+    Statement check(raw, "PRAGMA quick_check(1)");
+    if (!check.ready() || sqlite3_step(check.get()) != SQLITE_ROW) return refused(reason());
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(check.get(), 0));
+    const std::string result = text != nullptr ? text : "";
+    if (result != "ok") return refused("the database is damaged (" + result + ")");
+  }
+
+  // Durability. WAL commits append the transaction to the log and mark its end with a
   // commit frame; a transaction whose commit frame never reached the disk is ignored when the
   // database is next opened, so a process killed anywhere in a save leaves the previous save
   // whole. synchronous=FULL syncs the log at every commit, so a save that returned success
   // also survives a power loss (NORMAL would only keep the database consistent, possibly
   // losing the last saves). WAL also lets a second reader open the world while a save runs.
-  Statement journal(raw, "PRAGMA journal_mode=WAL");
-  Statement sync(raw, "PRAGMA synchronous=FULL");
-  Statement version(raw, "PRAGMA user_version");
-  if (!journal.ready() || !sync.ready() || !version.ready())
-    return R::failure(db->failure("setup").error);
-  if (sqlite3_step(journal.get()) != SQLITE_ROW)
-    return R::failure(db->failure("journal mode").error);
-  if (sqlite3_step(sync.get()) != SQLITE_DONE) return R::failure(db->failure("synchronous").error);
-  if (sqlite3_step(version.get()) != SQLITE_ROW) return R::failure(db->failure("schema").error);
-  const int found = sqlite3_column_int(version.get(), 0);
-  if (found > schema_version) {
-    return R::failure(file.string() + " was written by a newer version (schema " +
-                      std::to_string(found) + "); it is left as it is");
+  {
+    Statement journal(raw, "PRAGMA journal_mode=WAL");
+    if (!journal.ready() || sqlite3_step(journal.get()) != SQLITE_ROW) return refused(reason());
+  }
+  {
+    Statement sync(raw, "PRAGMA synchronous=FULL");
+    if (!sync.ready() || sqlite3_step(sync.get()) != SQLITE_DONE) return refused(reason());
   }
   if (found < schema_version) {
-    for (std::string_view sql : schema_sql) {
-      Statement create_table(raw, sql);
-      if (!create_table.ready() || sqlite3_step(create_table.get()) != SQLITE_DONE) {
-        return R::failure(db->failure("creating tables").error);
-      }
-    }
-    Statement set_version(raw, "PRAGMA user_version=1");
-    static_assert(schema_version == 1, "the statement above writes the schema version");
-    if (!set_version.ready() || sqlite3_step(set_version.get()) != SQLITE_DONE) {
-      return R::failure(db->failure("schema").error);
-    }
+    if (Status created = db->create_tables(); !created) return refused(created.error);
   }
-  if (Status prepared = db->prepare_all(); !prepared) return R::failure(prepared.error);
+  // Preparing every statement also checks that every table they use is there.
+  if (Status prepared = db->prepare_all(); !prepared) return refused(prepared.error);
   return R(std::move(db));
+}
+
+Status WorldDatabase::create_tables() {
+  const auto fail = [&] {
+    Status failed = Status::failure(sqlite3_errmsg(db_));
+    if (sqlite3_get_autocommit(db_) == 0) {
+      Statement rollback(db_, "ROLLBACK");
+      if (rollback.ready()) (void)sqlite3_step(rollback.get());
+    }
+    return failed;
+  };
+  static_assert(schema_version == 2, "the statement below writes the schema version");
+  std::vector<std::string_view> steps = {"BEGIN IMMEDIATE"};
+  steps.insert(steps.end(), std::begin(schema_sql), std::end(schema_sql));
+  steps.emplace_back("PRAGMA user_version=2");
+  steps.emplace_back("COMMIT");
+  for (std::string_view sql : steps) {
+    Statement step(db_, sql);
+    if (!step.ready() || sqlite3_step(step.get()) != SQLITE_DONE) return fail();
+  }
+  return Status::success();
 }
 
 WorldDatabase::~WorldDatabase() {
@@ -173,10 +207,12 @@ Status WorldDatabase::prepare_all() {
        "INSERT INTO damaged_records (kind, name, row) SELECT 'auth', name, "
        "quote(password_hash)||','||quote(privileges)||','||quote(last_login) "
        "FROM auth WHERE name = ?1"},
+      {&put_world_value_, "INSERT OR REPLACE INTO world (key, value) VALUES (?1, ?2)"},
+      {&read_world_values_, "SELECT key, value FROM world ORDER BY key"},
   };
   for (const Row& row : rows) {
     *row.statement = Statement(db_, row.sql);
-    if (!row.statement->ready()) return failure(row.sql);
+    if (!row.statement->ready()) return Status::failure(sqlite3_errmsg(db_));
   }
   return Status::success();
 }
@@ -245,15 +281,19 @@ Result<std::optional<std::string>> WorldDatabase::read_block(std::int64_t key) {
 Status WorldDatabase::put_player(const std::string& name, const PlayerRecord& record) {
   sqlite3_stmt* s = put_player_.get();
   bind_text(s, 1, name);
-  sqlite3_bind_double(s, 2, record.pos.x);
-  sqlite3_bind_double(s, 3, record.pos.y);
-  sqlite3_bind_double(s, 4, record.pos.z);
+  // A position or inventory that did not read when the record was loaded is written as NULL:
+  // it still reads as damaged, and the damaged row itself was put aside.
+  if (record.pos) {
+    sqlite3_bind_double(s, 2, record.pos->x);
+    sqlite3_bind_double(s, 3, record.pos->y);
+    sqlite3_bind_double(s, 4, record.pos->z);
+  }
   sqlite3_bind_double(s, 5, record.yaw);
   sqlite3_bind_double(s, 6, record.pitch);
   sqlite3_bind_int(s, 7, record.hp);
   sqlite3_bind_int(s, 8, record.breath);
   sqlite3_bind_int(s, 9, record.wield_index);
-  bind_blob(s, 10, encode_inventory(record.inventory));
+  if (record.inventory) bind_blob(s, 10, encode_inventory(*record.inventory));
   return run(put_player_, "writing a player");
 }
 
@@ -314,6 +354,26 @@ Status WorldDatabase::keep_aside(RowKind kind, const std::string& name) {
   Statement& statement = kind == RowKind::player ? keep_player_ : keep_auth_;
   bind_text(statement.get(), 1, name);
   return run(statement, "keeping a damaged record");
+}
+
+Status WorldDatabase::put_world_value(std::string_view key, double value) {
+  bind_text(put_world_value_.get(), 1, key);
+  sqlite3_bind_double(put_world_value_.get(), 2, value);
+  return run(put_world_value_, "writing a world value");
+}
+
+Result<std::map<std::string, std::optional<double>>> WorldDatabase::read_world_values() {
+  using R = Result<std::map<std::string, std::optional<double>>>;
+  std::map<std::string, std::optional<double>> values;
+  sqlite3_stmt* s = read_world_values_.get();
+  int rc = SQLITE_ROW;
+  while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
+    values[column_text(s, 0).value_or(std::string())] = column_real(s, 1);
+  }
+  R result =
+      rc == SQLITE_DONE ? R(std::move(values)) : R::failure(failure("reading world values").error);
+  read_world_values_.reset();
+  return result;
 }
 
 }  // namespace engine

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -14,6 +15,7 @@
 
 struct sqlite3;
 struct sqlite3_stmt;
+struct sqlite3_vfs;
 
 namespace engine {
 
@@ -40,6 +42,28 @@ struct AuthRow {
 // Which table a damaged row is copied aside from.
 enum class RowKind { player, auth };
 
+// A SQLite file layer over the default one that asks a WriteFaultHook before every change to
+// a file (fault_vfs.cpp). Registered under a name of its own while it lives; the databases
+// opened through it must be closed first.
+class FaultVfs {
+ public:
+  explicit FaultVfs(WriteFaultHook hook);
+  ~FaultVfs();
+  FaultVfs(const FaultVfs&) = delete;
+  FaultVfs& operator=(const FaultVfs&) = delete;
+
+  [[nodiscard]] const char* name() const { return name_.c_str(); }
+  [[nodiscard]] sqlite3_vfs* real() const { return real_; }
+  // Whether the hook fails the change `what` ("write world.sqlite-wal", ...).
+  [[nodiscard]] bool refuses(const std::string& what) const;
+
+ private:
+  WriteFaultHook hook_;
+  std::string name_;
+  sqlite3_vfs* real_;
+  std::unique_ptr<sqlite3_vfs> vfs_;
+};
+
 // One prepared statement; finalized with the object.
 class Statement {
  public:
@@ -62,10 +86,12 @@ class Statement {
 // world.sqlite: the tables, the pragmas, and one method per statement.
 class WorldDatabase {
  public:
-  // Opens the file (creating it and its tables when create is true). Refuses a database of a
-  // newer schema, so it is never written over.
+  // Opens the file (creating it and its tables when create is true; through the file layer
+  // named vfs when one is given). Before anything is written it checks that the file is a
+  // database of this or an older schema whose pages all read, and refuses it otherwise, so a
+  // damaged or newer database is never written over. The failure gives SQLite's own reason.
   [[nodiscard]] static Result<std::unique_ptr<WorldDatabase>> open(
-      const std::filesystem::path& file, bool create);
+      const std::filesystem::path& file, bool create, const char* vfs = nullptr);
   ~WorldDatabase();
   WorldDatabase(const WorldDatabase&) = delete;
   WorldDatabase& operator=(const WorldDatabase&) = delete;
@@ -92,9 +118,16 @@ class WorldDatabase {
   // Copies the named row, as SQL literal text, into damaged_records.
   Status keep_aside(RowKind kind, const std::string& name);
 
+  // World-level values by key (game time, time of day).
+  Status put_world_value(std::string_view key, double value);
+  // The values stored; a value that is no number reads as nothing.
+  [[nodiscard]] Result<std::map<std::string, std::optional<double>>> read_world_values();
+
  private:
   explicit WorldDatabase(sqlite3* db) : db_(db) {}
   Status prepare_all();
+  // Creates the tables that are missing and records the schema version, in one transaction.
+  Status create_tables();
   [[nodiscard]] Status failure(std::string_view what) const;
   Status run(Statement& statement, std::string_view what);
 
@@ -104,6 +137,7 @@ class WorldDatabase {
   Statement put_player_, read_players_;
   Statement put_auth_, read_auth_;
   Statement keep_player_, keep_auth_;
+  Statement put_world_value_, read_world_values_;
 };
 
 }  // namespace engine

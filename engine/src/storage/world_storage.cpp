@@ -1,5 +1,4 @@
 // Loading and saving a world folder: which blocks, players and records go where, and when.
-#include <charconv>
 #include <cmath>
 #include <set>
 #include <system_error>
@@ -8,6 +7,7 @@
 #include "engine/files.hpp"
 #include "engine/log.hpp"
 #include "engine/player.hpp"
+#include "engine/server.hpp"
 #include "engine/settings.hpp"
 #include "storage/storage_local.hpp"
 
@@ -20,30 +20,63 @@ namespace {
 // Larger than any world.conf the app or a person writes.
 constexpr std::uintmax_t max_conf_size = 16u << 20;
 
-// The shortest text that reads back as the same double, so stored times survive exactly.
-std::string exact_number(double value) {
-  char buf[64];
-  auto [end, ec] = std::to_chars(buf, buf + sizeof buf, value);
-  ENGINE_ASSERT(ec == std::errc());
-  return std::string(buf, end);
-}
-
 std::string block_text(std::int64_t key) {
   return pos_text(pos_from_key(key));
 }
 
-// Why a player row cannot be used; nothing when it can.
-std::optional<std::string> player_row_problem(const PlayerRow& row) {
-  for (const auto* value : {&row.x, &row.y, &row.z, &row.yaw, &row.pitch}) {
-    if (!*value || !std::isfinite(**value)) return "a position or look that is no number";
+// One field of a player row that did not read: its name and why.
+struct FieldProblem {
+  const char* field;
+  std::string why;
+};
+
+// The record of a row: every field that reads, the default for each that does not.
+PlayerRecord player_record(const PlayerRow& row, const Registry& registry,
+                           std::vector<FieldProblem>& problems) {
+  PlayerRecord record;
+  record.breath = max_breath;
+  const auto finite = [](const std::optional<double>& v) { return v && std::isfinite(*v); };
+  if (finite(row.x) && finite(row.y) && finite(row.z)) {
+    record.pos = Vec3{*row.x, *row.y, *row.z};
+  } else {
+    problems.push_back({"position", "a coordinate that is no number"});
   }
-  if (!row.hp || *row.hp < 0 || *row.hp > max_hp) return "hit points out of range";
-  if (!row.breath || *row.breath < 0 || *row.breath > 65535) return "breath out of range";
-  if (!row.wield_index || *row.wield_index < 0 || *row.wield_index >= hotbar_size) {
-    return "a wield index out of range";
+  if (finite(row.yaw)) {
+    record.yaw = *row.yaw;
+  } else {
+    problems.push_back({"yaw", "no number"});
   }
-  if (!row.inventory) return "no inventory";
-  return std::nullopt;
+  if (finite(row.pitch)) {
+    record.pitch = *row.pitch;
+  } else {
+    problems.push_back({"pitch", "no number"});
+  }
+  if (row.hp && *row.hp >= 0 && *row.hp <= max_hp) {
+    record.hp = static_cast<int>(*row.hp);
+  } else {
+    problems.push_back({"hp", "hit points out of range"});
+  }
+  if (row.breath && *row.breath >= 0 && *row.breath <= 65535) {
+    record.breath = static_cast<int>(*row.breath);
+  } else {
+    problems.push_back({"breath", "breath out of range"});
+  }
+  if (row.wield_index && *row.wield_index >= 0 && *row.wield_index < hotbar_size) {
+    record.wield_index = static_cast<int>(*row.wield_index);
+  } else {
+    problems.push_back({"wield_index", "a wield index out of range"});
+  }
+  if (!row.inventory) {
+    problems.push_back({"inventory", "no inventory"});
+  } else {
+    Inventory inventory(&registry);
+    if (Status decoded = decode_inventory(*row.inventory, inventory); decoded) {
+      record.inventory = std::move(inventory);
+    } else {
+      problems.push_back({"inventory", decoded.error});
+    }
+  }
+  return record;
 }
 
 std::optional<std::string> auth_row_problem(const AuthRow& row) {
@@ -73,28 +106,57 @@ Result<WorldDatabase*> WorldStorage::database(bool create) {
   if (db_ != nullptr) return R(db_.get());
   std::error_code ec;
   if (!create && !fs::exists(db_path(), ec)) return R(nullptr);
-  auto opened = WorldDatabase::open(db_path(), create);
+  auto opened =
+      WorldDatabase::open(db_path(), create, fault_vfs_ != nullptr ? fault_vfs_->name() : nullptr);
   if (!opened) return R::failure(opened.error());
   db_ = std::move(opened).value();
   return R(db_.get());
 }
 
-WorldTimes WorldStorage::read_times() const {
-  WorldTimes times;
-  const SettingsFile conf = SettingsFile::read(conf_path());
-  if (auto text = conf.get("game_time")) {
-    if (auto n = to_number(*text); n && std::isfinite(*n) && *n >= 0) times.game_time = *n;
-  }
-  if (auto text = conf.get("time_of_day")) {
-    if (auto n = to_number(*text); n && std::isfinite(*n)) {
-      const double day = std::fmod(*n, 1.0);
-      times.time_of_day = day < 0 ? day + 1.0 : day;
-    }
-  }
-  return times;
+Status WorldStorage::open() {
+  // Not logged: the world is not played, and the caller says why.
+  auto db = database(false);
+  return db ? Status::success() : Status::failure(db.error());
 }
 
-Status WorldStorage::write_times(const WorldTimes& times) {
+void WorldStorage::set_write_fault_hook(WriteFaultHook hook) {
+  db_.reset();
+  fault_vfs_.reset();
+  fault_hook_ = std::move(hook);
+  if (fault_hook_) fault_vfs_ = std::make_unique<FaultVfs>(fault_hook_);
+}
+
+Result<WorldTimes> WorldStorage::read_times() {
+  using R = Result<WorldTimes>;
+  WorldTimes times;
+  std::optional<double> game_time;
+  std::optional<double> time_of_day;
+  auto db = database(false);
+  if (!db) return R::failure(db.error());
+  if (*db != nullptr) {
+    auto values = (*db)->read_world_values();
+    if (!values) {
+      log_.error(values.error());
+      return R::failure(values.error());
+    }
+    if (auto it = values->find("game_time"); it != values->end()) game_time = it->second;
+    if (auto it = values->find("time_of_day"); it != values->end()) time_of_day = it->second;
+  }
+  if (!game_time && !time_of_day) {
+    // A world saved before the database held its times keeps them in world.conf.
+    const SettingsFile conf = SettingsFile::read(conf_path());
+    if (auto text = conf.get("game_time")) game_time = to_number(*text);
+    if (auto text = conf.get("time_of_day")) time_of_day = to_number(*text);
+  }
+  if (game_time && std::isfinite(*game_time) && *game_time >= 0) times.game_time = *game_time;
+  if (time_of_day && std::isfinite(*time_of_day)) {
+    const double day = std::fmod(*time_of_day, 1.0);
+    times.time_of_day = day < 0 ? day + 1.0 : day;
+  }
+  return R(times);
+}
+
+Status WorldStorage::write_seed(std::uint64_t seed) {
   std::error_code ec;
   std::string text;
   if (fs::exists(conf_path(), ec)) {
@@ -106,9 +168,11 @@ Status WorldStorage::write_times(const WorldTimes& times) {
     text = std::move(std::get<std::string>(read));
   }
   SettingsFile conf = SettingsFile::parse(text);
-  if (!conf.get("seed")) conf.set("seed", std::to_string(times.seed));
-  conf.set("game_time", exact_number(times.game_time));
-  conf.set("time_of_day", exact_number(times.time_of_day));
+  if (conf.get("seed")) return Status::success();
+  conf.set("seed", std::to_string(seed));
+  if (fault_hook_ && fault_hook_("replace " + std::string(world_conf_file))) {
+    return Status::failure("cannot write " + conf_path().string() + ": refused by the fault hook");
+  }
   return conf.write(conf_path());
 }
 
@@ -157,25 +221,16 @@ Result<std::map<std::string, PlayerRecord>> WorldStorage::load_players(const Reg
   }
   if (*db == nullptr) return R(std::move(players));
   Status read = (*db)->read_players([&](const PlayerRow& row) {
-    std::optional<std::string> problem = player_row_problem(row);
-    PlayerRecord record(&registry);
-    if (!problem) {
-      if (Status inv = decode_inventory(*row.inventory, record.inventory); !inv) {
-        problem = "its inventory: " + inv.error;
-      }
+    std::vector<FieldProblem> problems;
+    PlayerRecord record = player_record(row, registry, problems);
+    for (const FieldProblem& problem : problems) {
+      log_.write(LogLevel::warning, "The stored player \"" + escape_control_chars(row.name) +
+                                        "\" has a damaged field \"" + problem.field + "\" (" +
+                                        problem.why +
+                                        "); it takes its default, and the stored "
+                                        "record is kept.");
     }
-    if (problem) {
-      damaged_players_.insert(row.name);
-      log_.error("The stored player \"" + row.name + "\" is damaged (" + *problem +
-                 "); the player starts anew and the stored record is kept.");
-      return;
-    }
-    record.pos = {*row.x, *row.y, *row.z};
-    record.yaw = *row.yaw;
-    record.pitch = *row.pitch;
-    record.hp = static_cast<int>(*row.hp);
-    record.breath = static_cast<int>(*row.breath);
-    record.wield_index = static_cast<int>(*row.wield_index);
+    if (!problems.empty()) damaged_players_.insert(row.name);
     players.emplace(row.name, std::move(record));
   });
   if (!read) {
@@ -276,6 +331,15 @@ Result<SaveReport> WorldStorage::save(const SaveContent& content) {
          std::move(encoded_objects)});
   }
 
+  // The seed goes to world.conf first: a database holding a save then always has the seed
+  // its terrain came from beside it, whatever point a save is interrupted at.
+  if (full) {
+    if (Status seed = write_seed(content.times.seed); !seed) {
+      log_.error("Saving failed; the previous save stays: " + seed.error);
+      return R::failure(seed.error);
+    }
+  }
+
   SaveReport report;
   auto write_all = [&]() -> Status {
     if (Status s = db.begin(); !s) return s;
@@ -299,6 +363,8 @@ Result<SaveReport> WorldStorage::save(const SaveContent& content) {
       if (Status s = db.put_auth(name, record); !s) return s;
       ++report.auth_written;
     }
+    if (Status s = db.put_world_value("game_time", content.times.game_time); !s) return s;
+    if (Status s = db.put_world_value("time_of_day", content.times.time_of_day); !s) return s;
     return db.commit();
   };
   if (Status written = write_all(); !written) {
@@ -320,43 +386,7 @@ Result<SaveReport> WorldStorage::save(const SaveContent& content) {
   if (!full) return R(report);
   for (const auto& entry : *content.players) damaged_players_.erase(entry.first);
   for (const auto& entry : content.auth->records()) damaged_auth_.erase(entry.first);
-  if (Status times = write_times(content.times); !times) {
-    log_.error("Saving the world's time failed: " + times.error);
-    return R::failure(times.error);
-  }
   return R(report);
-}
-
-Status WorldStorage::save_player(const std::string& name, const PlayerRecord& record,
-                                 const AuthRecord* auth) {
-  auto opened = database(true);
-  if (!opened) {
-    log_.error("Saving " + name + " failed: " + opened.error());
-    return Status::failure(opened.error());
-  }
-  WorldDatabase& db = **opened;
-  auto write = [&]() -> Status {
-    if (Status s = db.begin(); !s) return s;
-    if (damaged_players_.count(name) != 0) {
-      if (Status s = db.keep_aside(RowKind::player, name); !s) return s;
-    }
-    if (Status s = db.put_player(name, record); !s) return s;
-    if (auth != nullptr) {
-      if (damaged_auth_.count(name) != 0) {
-        if (Status s = db.keep_aside(RowKind::auth, name); !s) return s;
-      }
-      if (Status s = db.put_auth(name, *auth); !s) return s;
-    }
-    return db.commit();
-  };
-  if (Status written = write(); !written) {
-    db.rollback();
-    log_.error("Saving " + name + " failed: " + written.error);
-    return written;
-  }
-  damaged_players_.erase(name);
-  if (auth != nullptr) damaged_auth_.erase(name);
-  return Status::success();
 }
 
 std::vector<NodePos> WorldStorage::damaged_blocks() const {

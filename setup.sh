@@ -5,19 +5,24 @@
 #
 #   ./setup.sh              install what is missing, configure and build
 #   ./setup.sh --deps-only  only install what is missing
+#   --fuzz                  (with either) also install clang and its libFuzzer runtime, which
+#                           the fuzz targets under tests/fuzz/ are built with
 set -euo pipefail
 
 cd "$(dirname "${BASH_SOURCE[0]}")"
 
 deps_only=0
-case "${1:-}" in
-  "") ;;
-  --deps-only) deps_only=1 ;;
-  *)
-    echo "usage: ./setup.sh [--deps-only]" >&2
-    exit 2
-    ;;
-esac
+fuzz=0
+for arg in "$@"; do
+  case "$arg" in
+    --deps-only) deps_only=1 ;;
+    --fuzz) fuzz=1 ;;
+    *)
+      echo "usage: ./setup.sh [--deps-only] [--fuzz]" >&2
+      exit 2
+      ;;
+  esac
+done
 
 packages=(
   build-essential
@@ -31,6 +36,9 @@ packages=(
   liblua5.4-dev
   libedit-dev
 )
+if ((fuzz)); then
+  packages+=(clang libclang-rt-14-dev)
+fi
 
 is_installed() {
   local status

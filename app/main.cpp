@@ -2,6 +2,7 @@
 // need is built here and passed down; nothing lives in globals.
 #include <unistd.h>
 
+#include <csignal>
 #include <exception>
 #include <fstream>
 #include <iostream>
@@ -126,6 +127,9 @@ int run(const cli::Command& command) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // A closed output (a pipe into head, a closed terminal) makes writes fail instead of ending
+  // the process, so the play console can notice it and save before it ends.
+  std::signal(SIGPIPE, SIG_IGN);
   const std::vector<std::string_view> args(argv + (argc > 0 ? 1 : 0), argv + argc);
   try {
     return run(cli::parse_args(args));

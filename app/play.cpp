@@ -27,8 +27,8 @@ void on_stop_signal(int sig) {
 
 // SIGINT, SIGTERM and SIGHUP (the terminal closed) set the flag while the console runs.
 // Without SA_RESTART a read that waits for input returns at once, so the loop ends and the
-// world is saved. SIGPIPE is ignored: a write to a closed pipe fails instead, which ends the
-// session the same way.
+// world is saved. (The command ignores SIGPIPE, so a closed output shows as a failed write,
+// which ends the session the same way.)
 class StopSignals {
  public:
   StopSignals() {
@@ -38,14 +38,9 @@ class StopSignals {
     sigemptyset(&action.sa_mask);
     action.sa_flags = 0;
     for (std::size_t i = 0; i < stops.size(); ++i) sigaction(stops[i], &action, &old_[i]);
-    struct sigaction ignore {};
-    ignore.sa_handler = SIG_IGN;
-    sigemptyset(&ignore.sa_mask);
-    sigaction(SIGPIPE, &ignore, &old_pipe_);
   }
   ~StopSignals() {
     for (std::size_t i = 0; i < stops.size(); ++i) sigaction(stops[i], &old_[i], nullptr);
-    sigaction(SIGPIPE, &old_pipe_, nullptr);
   }
   StopSignals(const StopSignals&) = delete;
   StopSignals& operator=(const StopSignals&) = delete;
@@ -55,7 +50,6 @@ class StopSignals {
  private:
   static constexpr std::array<int, 3> stops = {SIGINT, SIGTERM, SIGHUP};
   std::array<struct sigaction, 3> old_{};
-  struct sigaction old_pipe_ {};
 };
 
 std::string_view stop_text(int signal) {
@@ -243,6 +237,7 @@ std::vector<std::string> play_completions(const PlaySession& session, std::strin
 
 int run_play_console_on(engine::App& app, engine::ScriptEnv& game, LineReader& reader,
                         std::ostream& out, const PlayOptions& options) {
+  const StopSignals signals;
   PlaySession session(app, game, out, options);
   session.say("playing " + engine::escape_control_chars(options.world) + " as " +
               engine::escape_control_chars(options.player_name) +
@@ -250,7 +245,6 @@ int run_play_console_on(engine::App& app, engine::ScriptEnv& game, LineReader& r
   if (!session.join_player()) return 1;
   reader.set_completer(
       [&session](std::string_view line) { return play_completions(session, line); });
-  const StopSignals signals;
   reader.set_stop_check([&signals] { return signals.received() != 0; });
   // A failed write (a closed pipe or terminal) ends the session as a signal does.
   while (session.running() && out.good() && signals.received() == 0) {

@@ -1,5 +1,16 @@
 # Shared build helpers: warnings, sanitizers, engine areas, mods and test executables.
 
+# A fuzzing build instruments everything for libFuzzer and runs it under the address and
+# undefined-behaviour sanitizers; only the fuzz targets link libFuzzer's main.
+if(QUILLANTH_FUZZ)
+  if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    message(FATAL_ERROR "QUILLANTH_FUZZ needs clang: CC=clang CXX=clang++ cmake ... -DQUILLANTH_FUZZ=ON")
+  endif()
+  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer
+                      -fno-sanitize-recover=undefined)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+
 if(QUILLANTH_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)

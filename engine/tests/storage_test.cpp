@@ -216,6 +216,23 @@ TEST(BlockRecord, DamagedBytesAreRefusedWithAReason) {
   }
 }
 
+TEST(Inventory, RefusedBytesLeaveTheInventoryAsItWas) {
+  engine::Registry registry;
+  ASSERT_TRUE(registry.register_craft_item("test:coin", {}).ok());
+  engine::Inventory stored(&registry);
+  stored.set_size("main", 2);
+  ASSERT_TRUE(stored.set_stack("main", 0, ItemStack("test:coin", 10)));
+  const std::string good = engine::encode_inventory(stored);
+  for (const std::string& bad :
+       {good + "x", good.substr(0, good.size() - 1), std::string("\x05")}) {
+    engine::Inventory into(&registry);
+    into.set_size("craft", 9);
+    const engine::Inventory before = into;
+    EXPECT_FALSE(engine::decode_inventory(bad, into).ok());
+    EXPECT_EQ(into, before);
+  }
+}
+
 // --- Round trips through a world folder -------------------------------------------------
 
 TEST(WorldStorage, SecondGameOnTheFolderHoldsWhatTheFirstSaved) {
@@ -509,6 +526,26 @@ TEST(WorldStorage, PlayerRecordWithOneDamagedFieldKeepsTheRest) {
                     .has_value())
         << c.column_change;
   }
+}
+
+TEST(WorldStorage, PlayerWhoseInventoryDidNotReadKeepsItsRowUntilItJoins) {
+  World w;
+  w.game->join("ann");
+  ASSERT_TRUE(w.server().save().ok());
+  w.game.reset();
+  RawDb(w.folder.db_path()).query("UPDATE players SET inventory = x'00ff' WHERE name = 'ann'");
+  const auto stored = [&](const char* sql) { return RawDb(w.folder.db_path()).query(sql); };
+
+  auto second = w.folder.start();
+  ASSERT_NE(second, nullptr);
+  ASSERT_TRUE(second->server().save().ok());
+  EXPECT_EQ(stored("SELECT hex(inventory) FROM players WHERE name = 'ann'"), "00FF");
+  EXPECT_FALSE(stored("SELECT row FROM damaged_records").has_value());
+  second->join("ann");
+  ASSERT_TRUE(second->server().save().ok());
+  EXPECT_NE(stored("SELECT hex(inventory) FROM players WHERE name = 'ann'"), "00FF");
+  EXPECT_THAT(stored("SELECT row FROM damaged_records WHERE name = 'ann'"),
+              ::testing::Optional(::testing::HasSubstr("X'00FF'")));
 }
 
 TEST(WorldStorage, DamagedAuthRecordReadsAsMissingAndIsKept) {

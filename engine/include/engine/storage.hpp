@@ -22,7 +22,8 @@
 //   loaded ("ignore") for the rest of the run. A player record's field that does not read
 //   takes its default (logged at "warning" with the player and the field) and the rest of the
 //   record is used; a damaged authentication record is logged and reads as missing. When such
-//   a record is saved again, the damaged row is first copied aside into damaged_records.
+//   a record is saved again, the damaged row is first copied aside into damaged_records; a
+//   player whose position or inventory did not read is saved again only once it has joined.
 // - Every SQL statement is a prepared statement with bound parameters.
 // - Every visible order is fixed: blocks in block order, players and records by name.
 #pragma once

@@ -404,9 +404,13 @@ std::string encode_inventory(const Inventory& inventory) {
 
 Status decode_inventory(std::string_view bytes, Inventory& into) {
   ByteReader r(bytes);
-  read_inventory(r, into);
+  // Read apart, so that bytes found wrong after the lists leave `into` as it was too.
+  Inventory read(&into.registry());
+  read_inventory(r, read);
   if (r.ok() && !r.at_end()) r.fail("bytes after the end of the inventory");
-  return r.ok() ? Status::success() : Status::failure(r.problem());
+  if (!r.ok()) return Status::failure(r.problem());
+  into = std::move(read);
+  return Status::success();
 }
 
 std::string encode_block_record(const Block* block, double stored_at,

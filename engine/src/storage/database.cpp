@@ -280,20 +280,17 @@ Result<std::optional<std::string>> WorldDatabase::read_block(std::int64_t key) {
 
 Status WorldDatabase::put_player(const std::string& name, const PlayerRecord& record) {
   sqlite3_stmt* s = put_player_.get();
+  ENGINE_ASSERT(record.pos && record.inventory);
   bind_text(s, 1, name);
-  // A position or inventory that did not read when the record was loaded is written as NULL:
-  // it still reads as damaged, and the damaged row itself was put aside.
-  if (record.pos) {
-    sqlite3_bind_double(s, 2, record.pos->x);
-    sqlite3_bind_double(s, 3, record.pos->y);
-    sqlite3_bind_double(s, 4, record.pos->z);
-  }
+  sqlite3_bind_double(s, 2, record.pos->x);
+  sqlite3_bind_double(s, 3, record.pos->y);
+  sqlite3_bind_double(s, 4, record.pos->z);
   sqlite3_bind_double(s, 5, record.yaw);
   sqlite3_bind_double(s, 6, record.pitch);
   sqlite3_bind_int(s, 7, record.hp);
   sqlite3_bind_int(s, 8, record.breath);
   sqlite3_bind_int(s, 9, record.wield_index);
-  if (record.inventory) bind_blob(s, 10, encode_inventory(*record.inventory));
+  bind_blob(s, 10, encode_inventory(*record.inventory));
   return run(put_player_, "writing a player");
 }
 

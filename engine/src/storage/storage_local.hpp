@@ -107,6 +107,7 @@ class WorldDatabase {
   // The one block row of a key; nothing when there is none.
   [[nodiscard]] Result<std::optional<std::string>> read_block(std::int64_t key);
 
+  // The record's position and inventory are there (a record that lacks them is not written).
   Status put_player(const std::string& name, const PlayerRecord& record);
   // Every player row by name.
   Status read_players(const std::function<void(const PlayerRow& row)>& fn);

@@ -350,6 +350,9 @@ Result<SaveReport> WorldStorage::save(const SaveContent& content) {
     }
     if (!full) return db.commit();
     for (const auto& [name, record] : *content.players) {
+      // A position or inventory that did not read is not written over until the player has
+      // joined and has its own again: the stored row stays as it is, damage and all.
+      if (!record.pos || !record.inventory) continue;
       if (damaged_players_.count(name) != 0) {
         if (Status s = db.keep_aside(RowKind::player, name); !s) return s;
       }
@@ -384,7 +387,9 @@ Result<SaveReport> WorldStorage::save(const SaveContent& content) {
   for (std::int64_t key : changed) map.mark_block_saved(pos_from_key(key));
   last_save_ = report;
   if (!full) return R(report);
-  for (const auto& entry : *content.players) damaged_players_.erase(entry.first);
+  for (const auto& [name, record] : *content.players) {
+    if (record.pos && record.inventory) damaged_players_.erase(name);
+  }
   for (const auto& entry : content.auth->records()) damaged_auth_.erase(entry.first);
   return R(report);
 }

@@ -430,16 +430,21 @@ TEST(WorldStorage, SavesEverySaveIntervalOfGameTime) {
   EXPECT_EQ(second->server().game_time(), 5);
 }
 
-TEST(WorldStorage, UnloadingABlockSavesItFirst) {
+// An unloading block goes out in a save of everything: a chest emptied into a player's
+// inventory is never stored empty beside the player's older record.
+TEST(WorldStorage, UnloadingABlockSavesEverythingFirst) {
   World w;
   ASSERT_TRUE(w.map().set_node({0, 0, 0}, Node{"test:stone", 0, 0}));
   ASSERT_TRUE(w.map().set_node({16, 0, 0}, Node{"test:stone", 0, 0}));
+  testkit::PlayerDriver ann = w.game->join("ann");
+  ASSERT_TRUE(ann.player().inventory().set_stack("main", 0, ItemStack("test:coin", 4)));
   w.map().unload_area({0, 0, 0}, {0, 0, 0});
   auto second = w.folder.start();
   ASSERT_NE(second, nullptr);
   second->server().map().load_area({0, 0, 0}, {16, 0, 0});
   EXPECT_EQ(second->server().map().get_node({0, 0, 0}).name, "test:stone");
-  EXPECT_EQ(second->server().map().get_node({16, 0, 0}).name, "air");  // not unloaded, not saved
+  EXPECT_EQ(second->server().map().get_node({16, 0, 0}).name, "test:stone");
+  EXPECT_EQ(second->join("ann").player().inventory().stack("main", 0).to_string(), "test:coin 4");
 }
 
 // --- Damaged data ------------------------------------------------------------------------

@@ -113,8 +113,8 @@ struct WorldTimes {
 // "replace world.conf"). A true result fails that change as a full disk would.
 using WriteFaultHook = std::function<bool(const std::string& what)>;
 
-// What one save writes: every changed block, the players given, every authentication record
-// and the times; or, with only_blocks, just those blocks.
+// What one save writes: every changed block and the objects of every block, the players given,
+// every authentication record and the times.
 struct SaveContent {
   Map* map = nullptr;
   const ObjectStore* objects = nullptr;  // may be null: no objects are saved
@@ -124,8 +124,6 @@ struct SaveContent {
   // By name; a player not listed keeps its stored record.
   const std::map<std::string, PlayerRecord>* players = nullptr;
   WorldTimes times;
-  // Just these blocks (each when it changed); players, records and times are left out.
-  std::optional<std::vector<NodePos>> only_blocks;
 };
 
 // What a save wrote, for logs and tests.

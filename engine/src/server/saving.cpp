@@ -114,11 +114,11 @@ void Server::save_if_due() {
 }
 
 void Server::save_block_before_unload(const NodePos& block_pos) {
-  SaveContent content;
-  content.map = map_.get();
-  content.objects = objects_.get();
-  content.only_blocks = std::vector<NodePos>{block_pos};
-  (void)storage_->save(content);
+  // The block goes out in a save of everything, so that its items and the players' always
+  // come from one save. Blocks of the same unload that this save wrote are unchanged by the
+  // time their turn comes.
+  if (!map_->is_block_changed(block_pos) && objects_->stored_objects(block_pos).empty()) return;
+  (void)save();  // a failure is logged; the block stays in memory with its changed mark
 }
 
 }  // namespace engine

@@ -267,8 +267,7 @@ Status WorldStorage::load_auth(AuthHandler& auth) {
 Result<SaveReport> WorldStorage::save(const SaveContent& content) {
   using R = Result<SaveReport>;
   ENGINE_ASSERT(content.map != nullptr);
-  const bool full = !content.only_blocks;
-  ENGINE_ASSERT(!full || (content.auth != nullptr && content.players != nullptr));
+  ENGINE_ASSERT(content.auth != nullptr && content.players != nullptr);
   Map& map = *content.map;
   auto opened = database(true);
   if (!opened) {
@@ -280,19 +279,10 @@ Result<SaveReport> WorldStorage::save(const SaveContent& content) {
   // Which blocks to look at: those the map changed, and every block that holds objects now
   // or held them at the last save (objects move without the map knowing).
   std::set<std::int64_t> changed;
-  std::set<std::int64_t> candidates;
-  if (!full) {
-    for (const NodePos& bp : *content.only_blocks) candidates.insert(pos_key(bp));
-    for (std::int64_t key : candidates) {
-      const Block* block = map.find_block(pos_from_key(key));
-      if (block != nullptr && map.is_block_changed(pos_from_key(key))) changed.insert(key);
-    }
-  } else {
-    for (const NodePos& bp : map.changed_blocks()) changed.insert(pos_key(bp));
-    candidates = changed;
-    for (const auto& entry : saved_objects_) candidates.insert(entry.first);
-  }
-  if (full && content.objects != nullptr) {
+  for (const NodePos& bp : map.changed_blocks()) changed.insert(pos_key(bp));
+  std::set<std::int64_t> candidates = changed;
+  for (const auto& entry : saved_objects_) candidates.insert(entry.first);
+  if (content.objects != nullptr) {
     for (const NodePos& bp : content.objects->blocks_with_stored_objects()) {
       candidates.insert(pos_key(bp));
     }
@@ -333,11 +323,9 @@ Result<SaveReport> WorldStorage::save(const SaveContent& content) {
 
   // The seed goes to world.conf first: a database holding a save then always has the seed
   // its terrain came from beside it, whatever point a save is interrupted at.
-  if (full) {
-    if (Status seed = write_seed(content.times.seed); !seed) {
-      log_.error("Saving failed; the previous save stays: " + seed.error);
-      return R::failure(seed.error);
-    }
+  if (Status seed = write_seed(content.times.seed); !seed) {
+    log_.error("Saving failed; the previous save stays: " + seed.error);
+    return R::failure(seed.error);
   }
 
   SaveReport report;
@@ -348,7 +336,6 @@ Result<SaveReport> WorldStorage::save(const SaveContent& content) {
       if (!s) return s;
       ++(w.bytes ? report.blocks_written : report.blocks_deleted);
     }
-    if (!full) return db.commit();
     for (const auto& [name, record] : *content.players) {
       // A position or inventory that did not read is not written over until the player has
       // joined and has its own again: the stored row stays as it is, damage and all.
@@ -386,7 +373,6 @@ Result<SaveReport> WorldStorage::save(const SaveContent& content) {
   }
   for (std::int64_t key : changed) map.mark_block_saved(pos_from_key(key));
   last_save_ = report;
-  if (!full) return R(report);
   for (const auto& [name, record] : *content.players) {
     if (record.pos && record.inventory) damaged_players_.erase(name);
   }

@@ -1,10 +1,12 @@
 // Reading serialized values back, against a plain scan of the same text in the same run.
 //
-// The text is a list of small records like those mods store (names, counts, fractions, flags,
-// a nested list), at about 100 KB and 1 MB. The plain scan walks every byte once the way any
-// reader of the text must at least, following strings and their escapes and counting the
-// table braces, and allocates nothing. The counter "x_plain_scan" is how many times slower
-// deserialize is; a reader that is linear in the text keeps it the same at both sizes.
+// Two texts of about 100 KB and 1 MB each: a list of small records like those mods store
+// (names, counts, fractions, flags, a nested list), and one flat table of named numbers, the
+// shape whose reading grew with the square of its size. The plain scan walks every byte once
+// the way any reader of the text must at least, following strings and their escapes and
+// counting the table braces, and allocates nothing. The counter "x_plain_scan" is how many
+// times slower deserialize is; a reader that is linear in the text keeps it the same at both
+// sizes.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -35,7 +37,7 @@ std::string records_text(std::size_t bytes) {
     r.set("textures", std::move(tags));
     return r;
   };
-  // Each record writes to about as many bytes as the first few do on average.
+  // Each record writes to about as many bytes as the first hundred do on average.
   Table sample;
   for (int i = 1; i <= 100; ++i) sample.set(i, record(i));
   const std::size_t per_record = engine::serialize(sample).size() / 100;
@@ -43,6 +45,17 @@ std::string records_text(std::size_t bytes) {
   const int count = static_cast<int>(bytes / per_record) + 1;
   for (int i = 1; i <= count; ++i) list.set(i, record(i));
   return engine::serialize(list);
+}
+
+// A serialized table of about `bytes` bytes of entries "k<i> = <i>", written directly: a table
+// that large takes Table::set a long time to build.
+std::string flat_text(std::size_t bytes) {
+  std::string text = "return {";
+  for (int i = 1; text.size() < bytes; ++i) {
+    if (i > 1) text += ", ";
+    text += "k" + std::to_string(i) + " = " + std::to_string(i % 1000);
+  }
+  return text + "}";
 }
 
 // Touches every byte: string state, escapes and brace depth; gives a count so nothing is
@@ -76,32 +89,41 @@ double ns_since(std::chrono::steady_clock::time_point start) {
 }
 
 // Each iteration reads the text and then scans it plainly, so both see the same load of the
-// machine; the ratio is of their sums.
+// machine; the ratio is of the fastest iteration of each, which a busy machine disturbs least.
+// range(0): the text's size in bytes; range(1): 0 for the records, 1 for the flat table.
 void BM_Deserialize(benchmark::State& state) {
-  const std::string text = records_text(static_cast<std::size_t>(state.range(0)));
+  const auto bytes = static_cast<std::size_t>(state.range(0));
+  const std::string text = state.range(1) == 0 ? records_text(bytes) : flat_text(bytes);
   double read_ns = 0;
-  double plain_ns = 0;
+  double best_read_ns = 0;
+  double best_plain_ns = 0;
   for (auto _ : state) {
     auto start = std::chrono::steady_clock::now();
     std::optional<Value> value = engine::deserialize(text);
-    read_ns += ns_since(start);
+    const double took = ns_since(start);
+    read_ns += took;
     ENGINE_ASSERT(value.has_value());
     benchmark::DoNotOptimize(value);
     state.PauseTiming();
     start = std::chrono::steady_clock::now();
     benchmark::DoNotOptimize(plain_scan(text));
-    plain_ns += ns_since(start);
+    const double plain = ns_since(start);
+    if (best_read_ns == 0 || took < best_read_ns) best_read_ns = took;
+    if (best_plain_ns == 0 || plain < best_plain_ns) best_plain_ns = plain;
     value.reset();
     state.ResumeTiming();
   }
-  const auto runs = static_cast<double>(state.iterations());
   state.counters["text_bytes"] = static_cast<double>(text.size());
-  state.counters["ms_per_read"] = read_ns / runs / 1e6;
-  state.counters["plain_scan_ms"] = plain_ns / runs / 1e6;
-  state.counters["x_plain_scan"] = read_ns / plain_ns;
+  state.counters["ms_per_read"] = read_ns / static_cast<double>(state.iterations()) / 1e6;
+  state.counters["best_read_ms"] = best_read_ns / 1e6;
+  state.counters["best_plain_scan_ms"] = best_plain_ns / 1e6;
+  state.counters["x_plain_scan"] = best_read_ns / best_plain_ns;
   state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(text.size()));
 }
-BENCHMARK(BM_Deserialize)->Arg(100 << 10)->Arg(1 << 20)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Deserialize)
+    ->ArgNames({"bytes", "flat"})
+    ->ArgsProduct({{100 << 10, 1 << 20}, {0, 1}})
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

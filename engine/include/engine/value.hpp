@@ -96,9 +96,9 @@ class Value {
   Kind kind_ = Kind::nil;
   bool bool_ = false;
   double number_ = 0;
-  std::shared_ptr<const std::string> text_;
-  std::shared_ptr<Table> table_;
-  std::shared_ptr<const Function> function_;
+  // The std::string, Table or Function of those kinds, shared by every copy of the value;
+  // one pointer for all three keeps a value small.
+  std::shared_ptr<void> object_;
 };
 
 // Defined once Value is complete: the entries' pairs need it.

@@ -1,11 +1,11 @@
 #include "engine/value.hpp"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <set>
 #include <string_view>
-#include <unordered_map>
 
 #include "engine/core.hpp"
 
@@ -265,12 +265,10 @@ struct KeyRef {
   }
 };
 
-struct KeyRefHash {
-  std::size_t operator()(const KeyRef& key) const {
-    if (key.text != nullptr) return std::hash<std::string_view>()(*key.text);
-    return std::hash<double>()(key.number == 0 ? 0.0 : key.number);
-  }
-};
+std::size_t hash_of(const KeyRef& key) {
+  if (key.text != nullptr) return std::hash<std::string_view>()(*key.text);
+  return std::hash<double>()(key.number == 0 ? 0.0 : key.number);  // 0 and -0 are one key
+}
 
 }  // namespace
 
@@ -290,11 +288,12 @@ class TableBuilder {
 
   void set(Value key, Value value) {
     const KeyRef ref = key_ref(key);
-    if (const std::optional<std::size_t> at = find(ref)) {
+    const std::size_t hash = indexed_ ? hash_of(ref) : 0;
+    if (const std::optional<std::size_t> at = find(ref, hash)) {
       entry(*at).second = std::move(value);
       if (entry(*at).second.is_nil()) {
+        // The entry stays as a hole that searches pass over; finish drops it.
         removed_ = true;
-        if (indexed_) index_.erase(ref);
         if (list_) {
           list_ = false;
           index_if_large();
@@ -309,8 +308,7 @@ class TableBuilder {
     if (extends_list) return;
     list_ = false;
     if (indexed_) {
-      // The key's text lives in a shared string, so the reference stays valid as entries grow.
-      index_.emplace(key_ref(stack_.back().first), size() - 1);
+      add_to_index(size() - 1, hash);
     } else {
       index_if_large();
     }
@@ -318,6 +316,11 @@ class TableBuilder {
 
   Table finish() {
     Table table;
+    if (base_ == 0 && !removed_) {
+      // The outermost table takes the stack over instead of a copy of it.
+      table.entries_.swap(stack_);
+      return table;
+    }
     table.entries_.reserve(size());
     for (auto it = stack_.begin() + static_cast<std::ptrdiff_t>(base_); it != stack_.end(); ++it) {
       if (!removed_ || !it->second.is_nil()) table.entries_.push_back(std::move(*it));
@@ -330,13 +333,21 @@ class TableBuilder {
   // Up to this many entries a search is quicker than an index.
   static constexpr std::size_t linear_limit = 16;
 
+  // One place of the index: open addressing, each place keeping its key's hash so that a
+  // search compares keys only when the hashes agree.
+  struct Slot {
+    std::size_t hash = 0;
+    std::size_t entry = 0;  // the entry's index + 1; 0 for a free place
+  };
+
   static KeyRef key_ref(const Value& key) {
     if (const std::string* text = key.as_text()) return KeyRef{.text = text};
     return KeyRef{.number = *key.as_number()};
   }
 
-  // Where a key is set now (a removed entry does not count).
-  [[nodiscard]] std::optional<std::size_t> find(const KeyRef& ref) const {
+  // Where a key is set now (a removed entry does not count). `hash` is the key's when the
+  // index is in use.
+  [[nodiscard]] std::optional<std::size_t> find(const KeyRef& ref, std::size_t hash) const {
     if (list_) {
       // Entry i holds key i + 1: only such a number can be set.
       const double n = ref.number;
@@ -347,9 +358,13 @@ class TableBuilder {
       return static_cast<std::size_t>(n) - 1;
     }
     if (indexed_) {
-      const auto found = index_.find(ref);
-      if (found == index_.end()) return std::nullopt;
-      return found->second;
+      const std::size_t mask = slots_.size() - 1;
+      for (std::size_t i = hash & mask; slots_[i].entry != 0; i = (i + 1) & mask) {
+        if (slots_[i].hash != hash) continue;
+        const std::size_t at = slots_[i].entry - 1;
+        if (!entry(at).second.is_nil() && key_ref(entry(at).first) == ref) return at;
+      }
+      return std::nullopt;
     }
     for (std::size_t i = 0; i < size(); ++i) {
       if (!entry(i).second.is_nil() && key_ref(entry(i).first) == ref) return i;
@@ -360,10 +375,31 @@ class TableBuilder {
   // Past the linear limit, indexes every entry that is set; from then on set keeps the index.
   void index_if_large() {
     if (size() <= linear_limit) return;
-    for (std::size_t i = 0; i < size(); ++i) {
-      if (!entry(i).second.is_nil()) index_.emplace(key_ref(entry(i).first), i);
-    }
     indexed_ = true;
+    for (std::size_t i = 0; i < size(); ++i) {
+      if (!entry(i).second.is_nil()) add_to_index(i, hash_of(key_ref(entry(i).first)));
+    }
+  }
+
+  // The key's text lives in a shared string, so a key stays where it is as the stack grows.
+  void add_to_index(std::size_t at, std::size_t hash) {
+    if ((used_ + 1) * 2 > slots_.size()) {
+      std::vector<Slot> old = std::move(slots_);
+      slots_.assign(std::max<std::size_t>(64, old.size() * 2), Slot{});
+      used_ = 0;
+      for (const Slot& slot : old) {
+        if (slot.entry != 0) place(slot);
+      }
+    }
+    place(Slot{hash, at + 1});
+  }
+
+  void place(const Slot& slot) {
+    const std::size_t mask = slots_.size() - 1;
+    std::size_t i = slot.hash & mask;
+    while (slots_[i].entry != 0) i = (i + 1) & mask;
+    slots_[i] = slot;
+    ++used_;
   }
 
   [[nodiscard]] std::size_t size() const { return stack_.size() - base_; }
@@ -374,9 +410,10 @@ class TableBuilder {
 
   Entries& stack_;
   std::size_t base_;
-  std::unordered_map<KeyRef, std::size_t, KeyRefHash> index_;
+  std::vector<Slot> slots_;  // a power of two long, at most half of it used
+  std::size_t used_ = 0;
   bool list_ = true;      // entry i holds key i + 1, none removed: found without an index
-  bool indexed_ = false;  // index_ holds every entry that is set
+  bool indexed_ = false;  // slots_ holds every entry that is set
   bool removed_ = false;  // some entries were set to nil and are dropped by finish
 };
 
@@ -658,17 +695,17 @@ bool operator==(const Table& a, const Table& b) {
 // ---- Value ----
 
 Value::Value(std::string s)
-    : kind_(Kind::text), text_(std::make_shared<const std::string>(std::move(s))) {}
+    : kind_(Kind::text), object_(std::make_shared<std::string>(std::move(s))) {}
 
 Value::Value(const char* s) : Value(std::string(s)) {}
 
-Value::Value(Table t) : kind_(Kind::table), table_(std::make_shared<Table>(std::move(t))) {}
+Value::Value(Table t) : kind_(Kind::table), object_(std::make_shared<Table>(std::move(t))) {}
 
 Value::Value(Function f) {
   // An empty function is no function at all: it reads as nil rather than failing when called.
   if (!f) return;
   kind_ = Kind::function;
-  function_ = std::make_shared<const Function>(std::move(f));
+  object_ = std::make_shared<Function>(std::move(f));
 }
 
 std::optional<bool> Value::as_bool() const {
@@ -682,19 +719,19 @@ std::optional<double> Value::as_number() const {
 }
 
 const std::string* Value::as_text() const {
-  return is_text() ? text_.get() : nullptr;
+  return is_text() ? static_cast<const std::string*>(object_.get()) : nullptr;
 }
 
 const Table* Value::as_table() const {
-  return is_table() ? table_.get() : nullptr;
+  return is_table() ? static_cast<const Table*>(object_.get()) : nullptr;
 }
 
 Table* Value::as_table() {
-  return is_table() ? table_.get() : nullptr;
+  return is_table() ? static_cast<Table*>(object_.get()) : nullptr;
 }
 
 const Function* Value::as_function() const {
-  return is_function() ? function_.get() : nullptr;
+  return is_function() ? static_cast<const Function*>(object_.get()) : nullptr;
 }
 
 std::string Value::to_text() const {
@@ -706,7 +743,7 @@ std::string Value::to_text() const {
     case Kind::number:
       return num_to_string(number_);
     case Kind::text:
-      return *text_;
+      return *as_text();
     case Kind::table:
       return "table";
     case Kind::function:
@@ -717,12 +754,12 @@ std::string Value::to_text() const {
 
 Value Value::call(const ValueList& args) const {
   if (!is_function()) return {};
-  return (*function_)(args);
+  return (*as_function())(args);
 }
 
 const Value& Value::operator[](const std::string& key) const {
   if (!is_table()) return nil_value();
-  return table_->get(key);
+  return as_table()->get(key);
 }
 
 bool operator==(const Value& a, const Value& b) {

@@ -1,6 +1,7 @@
 // The world limit: the extent every position check uses, the teleport forms that refuse a
 // target beyond it, positions kept within it, and stored positions beyond it.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <cmath>
 #include <limits>
@@ -12,7 +13,6 @@
 #include "engine/object.hpp"
 #include "engine/registry.hpp"
 #include "engine/server.hpp"
-#include "engine/storage.hpp"
 #include "testkit/storage_kit.hpp"
 #include "testkit/test_game.hpp"
 
@@ -136,13 +136,20 @@ TEST(WorldLimit, AStoredPositionBeyondItIsReplacedAtJoin) {
       ASSERT_TRUE(game->server().save());
     }
     {
-      engine::Log log;
-      engine::WorldStorage storage(folder.world_dir(), log);
-      engine::Registry registry;
-      engine::PlayerRecord record(&registry);
-      record.pos = stored;
-      record.hp = 20;
-      ASSERT_TRUE(storage.save_player("ann", record, nullptr));
+      sqlite3* db = nullptr;
+      ASSERT_EQ(sqlite3_open(folder.db_path().c_str(), &db), SQLITE_OK);
+      sqlite3_stmt* s = nullptr;
+      ASSERT_EQ(
+          sqlite3_prepare_v2(db, "UPDATE players SET x = ?1, y = ?2, z = ?3 WHERE name = 'ann'", -1,
+                             &s, nullptr),
+          SQLITE_OK);
+      sqlite3_bind_double(s, 1, stored.x);
+      sqlite3_bind_double(s, 2, stored.y);
+      sqlite3_bind_double(s, 3, stored.z);
+      EXPECT_EQ(sqlite3_step(s), SQLITE_DONE);
+      EXPECT_EQ(sqlite3_changes(db), 1);
+      sqlite3_finalize(s);
+      sqlite3_close(db);
     }
     auto game = folder.start();
     ASSERT_NE(game, nullptr);

@@ -120,6 +120,7 @@ void check_every_write(Fault fault) {
   const CleanRun clean = run_clean();
   ASSERT_EQ(clean.writes_after_save.size(), 4u);
   ASSERT_GT(clean.total(), 10);
+  ::testing::Test::RecordProperty("write_points", clean.total());
   for (int n = 1; n <= clean.total(); ++n) {
     std::size_t save = 1;  // the save that write n belongs to
     while (clean.writes_after_save[save] < n) ++save;

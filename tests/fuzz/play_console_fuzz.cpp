@@ -66,7 +66,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fs::remove_all(folder, ec);
   const auto world_dir = cli::prepare_world(QUILLANTH_ROOT, folder, "Levelmoor");
   fuzz::require(world_dir.ok(), "the world is copied");
-  const auto start = cli::world_game(QUILLANTH_ROOT, *world_dir);
+  const auto start = cli::world_game(QUILLANTH_ROOT, *world_dir, "singleplayer");
   fuzz::require(start.ok(), "the world names its game");
 
   std::map<std::string, std::string> players;

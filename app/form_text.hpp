@@ -18,8 +18,9 @@ namespace cli {
 // The heading of an open form's outline: "form "NAME":", the node's place as above.
 [[nodiscard]] std::string form_heading(const engine::ShownForm& form);
 
-// One line per element, "  ELEMENT: FIELD | FIELD"; the raw text on one line, indented, when
-// the form does not parse.
-[[nodiscard]] std::vector<std::string> form_outline(std::string_view form);
+// One line per element, "  ELEMENT: FIELD | FIELD", or with kinds given only for the elements
+// of those kinds; the raw text on one line, indented, when the form does not parse.
+[[nodiscard]] std::vector<std::string> form_outline(std::string_view form,
+                                                    const std::vector<std::string>& kinds = {});
 
 }  // namespace cli

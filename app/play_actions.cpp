@@ -293,6 +293,15 @@ void action_form(PlaySession& session, std::string_view /*args*/) {
   for (const std::string& line : form_outline(open->form)) session.say(line);
 }
 
+void action_inv_form(PlaySession& session, std::string_view args) {
+  engine::Player* player = need_player(session);
+  if (player == nullptr) return;
+  const std::string& form = player->inventory_form();
+  if (form.empty()) return session.say("no inventory form");
+  session.say("inventory form:");
+  for (const std::string& line : form_outline(form, words_of(args))) session.say(line);
+}
+
 void action_submit(PlaySession& session, std::string_view args) {
   engine::Player* player = need_player(session);
   if (player == nullptr) return;
@@ -768,6 +777,10 @@ constexpr std::array actions{
     PlayAction{
         .name = "timer", .params = "X Y Z", .help = "show a node's timer", .run = action_timer},
     PlayAction{.name = "form", .params = "", .help = "show the open form", .run = action_form},
+    PlayAction{.name = "inv-form",
+               .params = "[KIND ...]",
+               .help = "show your inventory form (only elements of the KINDs given)",
+               .run = action_inv_form},
     PlayAction{.name = "submit",
                .params = "[NAME=VALUE ...]",
                .help = "submit fields of the open form (or the inventory form)",

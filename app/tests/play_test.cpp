@@ -349,6 +349,34 @@ TEST(PlayConsolePlayers, ObjectsAppendWhatAnEntityTellsAboutItselfAfterItsHitPoi
             "  3 player p at (0,10,0) hp 20 (you)\n");
 }
 
+TEST(PlayConsolePlayers, InvFormShowsTheInventoryFormOrOnlyTheKindsAsked) {
+  testkit::TestGame game;
+  ASSERT_TRUE(game.ok()) << game.error();
+  game.server().on_join([](engine::Player& player) {
+    if (player.player_name() != "p") return;
+    player.set_inventory_form(
+        "size[18,12]label[0,0;Crafting]list[current_player;main;0,4.5;8,4;]"
+        "label[11,-0.1;Page: 1 of 2]image_button[0,10.8;1.6,1.6;ui_craft_icon.png;craft;]"
+        "item_image_button[0,0;1,1;t:x;t;\n\n      5]");
+  });
+  EXPECT_EQ(play_on(game, ":inv-form\n:inv-form label size\n:inv-form nothing\n:as q\n:inv-form\n"),
+            "playing W as p; :help lists the console actions\n"
+            "inventory form:\n"
+            "  size: 18,12\n"
+            "  label: 0,0 | Crafting\n"
+            "  list: current_player | main | 0,4.5 | 8,4 | \n"
+            "  label: 11,-0.1 | Page: 1 of 2\n"
+            "  image_button: 0,10.8 | 1.6,1.6 | ui_craft_icon.png | craft | \n"
+            "  item_image_button: 0,0 | 1,1 | t:x | t | \\x0a\\x0a      5\n"
+            "inventory form:\n"
+            "  size: 18,12\n"
+            "  label: 0,0 | Crafting\n"
+            "  label: 11,-0.1 | Page: 1 of 2\n"
+            "inventory form:\n"
+            "acting as q\n"
+            "no inventory form\n");
+}
+
 TEST(LogLineFormat, LevelInBracketsExceptForDebugOutput) {
   EXPECT_EQ(format_log_line({engine::LogLevel::action, "a did b"}), "[action] a did b");
   EXPECT_EQ(format_log_line({engine::LogLevel::error, "bad"}), "[error] bad");

@@ -378,6 +378,45 @@ TEST(RecipeListing, ListsEveryKindWithAnOutputInRegistrationOrder) {
   EXPECT_TRUE(book.store().recipes_for_output("default:stick", book.registry).empty());
 }
 
+TEST(RecipeListing, ListingsGiveEveryRecordWithAnOutputUnderWhatItMakesNow) {
+  Book book;
+  book.add({.output = "default:torch 4", .rows = {{"default:coal_lump"}, {"group:stick"}}});
+  book.add({.kind = CraftKind::fuel, .input = "default:torch", .burntime = 4});
+  book.add({.kind = CraftKind::toolrepair, .additional_wear = -0.02});
+  // Written with a name that a forced alias later takes over.
+  book.add({.output = "default:furnace", .rows = {{"group:stone", "group:stone"}}});
+  book.add({.kind = CraftKind::cooking, .output = "default:glass", .input = "group:sand"});
+  book.add({.kind = CraftKind::other, .type = "mill", .output = "default:stick 2"});
+  book.add({.kind = CraftKind::other, .type = "sifting"});  // no output: not listed
+  ASSERT_TRUE(book.registry.register_craft_item("crafting:furnace", ItemDef{}).ok());
+  ASSERT_TRUE(book.registry.register_forced_alias("default:furnace", "crafting:furnace").ok());
+
+  const std::vector<CraftListing> all = book.store().listings(book.registry);
+  std::vector<std::string> shown;
+  for (const CraftListing& listing : all) {
+    shown.push_back(listing.method + " " + std::to_string(listing.width) + " " +
+                    engine::join(listing.items, ",") + " -> " + listing.output);
+  }
+  EXPECT_THAT(shown,
+              ElementsAre("normal 1 default:coal_lump,group:stick -> default:torch 4",
+                          "normal 2 group:stone,group:stone -> crafting:furnace 1",
+                          "cooking 1 group:sand -> default:glass 1", "mill 0  -> default:stick 2"));
+
+  // Walking the registered items by output misses the record written with the alias; the
+  // listings hold it, and the grid makes it.
+  std::size_t by_items = 0;
+  for (const ItemDef* def : book.registry.items()) {
+    for (const CraftListing& listing : book.store().recipes_for_output(def->name, book.registry)) {
+      by_items += listing.output == "crafting:furnace 1" ? 1 : 0;
+    }
+  }
+  EXPECT_EQ(by_items, 0U);
+  EXPECT_EQ(book.store().recipes_for_output("default:furnace", book.registry).size(), 1U);
+  ASSERT_TRUE(
+      book.registry.register_craft_item("default:cobble_stone", item_in({{"stone", 1}})).ok());
+  EXPECT_EQ(book.craft({"default:cobble_stone", "default:cobble_stone", ""}), "crafting:furnace");
+}
+
 TEST(RecipeClearing, ClearsEveryRecipeOfAnOutputAndOnlyExactFuels) {
   Book book;
   book.add({.output = "default:glass", .rows = {{"default:sand"}}});

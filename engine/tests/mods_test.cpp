@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -375,6 +376,93 @@ TEST(ModManager, FailedLoaderLeavesNoCurrentMod) {
   EXPECT_EQ(names_of(env.mods().loaded()), std::vector<std::string>{"default"});
   EXPECT_EQ(env.mods().mod_path("broken"), std::nullopt);
   EXPECT_FALSE(env.mods().loading_complete());
+}
+
+// Callbacks when every mod has loaded
+
+// Registers a mods-loaded callback that notes what was loaded by the time it runs.
+void watch_load(ScriptEnv& env, const ModInfo& mod) {
+  record_load(env, mod);
+  const std::string name = mod.name;
+  env.server()->on_mods_loaded([&env, name] {
+    note(env, "after loading (" + name + "): " + std::to_string(env.mods().loaded().size()) +
+                  " mods, complete=" + (env.mods().loading_complete() ? "yes" : "no") +
+                  ", players=" + std::to_string(env.server()->connected_players().size()));
+  });
+  env.server()->on_join(
+      [&env](engine::Player& player) { note(env, "join " + player.player_name()); });
+}
+
+void throwing_watch_load(ScriptEnv& env, const ModInfo& /*mod*/) {
+  env.server()->on_mods_loaded([] { throw ScriptError("the index cannot be built"); });
+}
+
+AppConfig watching_config() {
+  AppConfig config = game_config();
+  config.mods = {{"default", &record_load},
+                 {"trovelle", &watch_load},
+                 {"wool", &watch_load},
+                 {"start", &record_load},
+                 {"broken", &throwing_watch_load}};
+  return config;
+}
+
+TEST(ModsLoaded, CallbacksRunOnceInOrderAfterWorldModsAndBeforeAnyJoin) {
+  GameTree tree;
+  add_mod(tree.game_mods(), "default", "");
+  add_mod(tree.game_mods(), "trovelle", "");
+  add_mod(tree.game_mods(), "wool", "");  // loads after trovelle, by name
+  add_mod(tree.world_mods(), "start", "depends = default\n");
+  App app(watching_config());
+  auto env = app.start_game(tree.start);
+  ASSERT_TRUE(env.ok()) << env.error();
+  ScriptEnv& game = **env;
+  ASSERT_TRUE(game.server()->join("p").ok());
+  game.server()->step(0.1);
+  EXPECT_EQ(notes(game), (std::vector<std::string>{
+                             "default current=ok own_path=ok default=yes loaded=0",
+                             "trovelle current=ok own_path=ok default=yes loaded=1",
+                             "wool current=ok own_path=ok default=yes loaded=2",
+                             "start current=ok own_path=ok default=yes loaded=3",
+                             "after loading (trovelle): 4 mods, complete=yes, players=0",
+                             "after loading (wool): 4 mods, complete=yes, players=0",
+                             "join p",
+                             "join p",
+                         }));
+}
+
+TEST(ModsLoaded, AScriptErrorInACallbackStopsTheStart) {
+  GameTree tree;
+  add_mod(tree.game_mods(), "broken", "");
+  App app(watching_config());
+  auto env = app.start_game(tree.start);
+  ASSERT_FALSE(env.ok());
+  EXPECT_EQ(env.error(), "the index cannot be built");
+}
+
+TEST(ModsLoadedDeathTest, RegisteringAfterTheCallbacksRanIsABrokenContract) {
+  GameTree tree;
+  App app(watching_config());
+  auto env = app.start_game(tree.start);
+  ASSERT_TRUE(env.ok()) << env.error();
+  EXPECT_DEATH((*env)->server()->on_mods_loaded([] {}), "mods_loaded_ran_");
+}
+
+// Defaults a game ships
+
+TEST(GameDefaults, DefaultsConfFillsTheDefaultsAndTheUsersValuesWin) {
+  GameTree tree;
+  testkit::write_file(tree.start.game_dir / "defaults.conf",
+                      "trovelle_lite = true\n# a comment\nday_speed = 72\n");
+  App app(game_config());
+  app.settings().set("day_speed", "10");
+  auto env = app.start_game(tree.start);
+  ASSERT_TRUE(env.ok()) << env.error();
+  EXPECT_EQ(app.settings().get("trovelle_lite"), "true");
+  EXPECT_EQ(app.settings().get("day_speed"), "10");
+  EXPECT_EQ(app.settings().all(), (std::map<std::string, std::string>{{"day_speed", "10"}}));
+  app.settings().remove("day_speed");
+  EXPECT_EQ(app.settings().get("day_speed"), "72");
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <stdlib.h>
 
 #include <fstream>
+#include <map>
 #include <sstream>
 
 #include "engine/core.hpp"
@@ -63,6 +64,30 @@ TEST(Settings, SetIsVisibleAtOnceAndBoolsWriteTrueFalse) {
   EXPECT_EQ(settings.get("creative_mode"), "false");
   EXPECT_TRUE(settings.get_bool_or("unset", true));
   EXPECT_FALSE(settings.get_bool_or("creative_mode", true));
+}
+
+TEST_F(SettingsFiles, DefaultsAnswerOnlyWhereNothingIsSetAndAreNeverWritten) {
+  Settings settings;
+  settings.set_default("trovelle_lite", "true");
+  settings.set_default("day_speed", "72");
+  EXPECT_EQ(settings.get("trovelle_lite"), "true");
+  EXPECT_EQ(settings.get_bool("trovelle_lite"), true);
+  EXPECT_TRUE(settings.get_bool_or("trovelle_lite", false));
+  EXPECT_FALSE(settings.get("unset").has_value());
+
+  settings.set("trovelle_lite", "false");  // a set value wins
+  EXPECT_EQ(settings.get("trovelle_lite"), "false");
+  EXPECT_EQ(settings.get_bool("trovelle_lite"), false);
+  EXPECT_FALSE(settings.get_bool_or("trovelle_lite", true));
+  EXPECT_EQ(settings.all(), (std::map<std::string, std::string>{{"trovelle_lite", "false"}}));
+
+  settings.set_config_path(dir_ / "quillanth.conf");
+  ASSERT_TRUE(settings.write());
+  EXPECT_EQ(read(dir_ / "quillanth.conf"), "trovelle_lite = false\n");
+
+  settings.remove("trovelle_lite");  // the default answers again
+  EXPECT_EQ(settings.get_bool("trovelle_lite"), true);
+  EXPECT_TRUE(settings.all().empty());
 }
 
 TEST(Settings, BooleanReadingOfTexts) {

@@ -148,6 +148,11 @@ class RecipeStore {
   // alias'). Fuel and tool repair records have no output and are never listed.
   [[nodiscard]] std::vector<CraftListing> recipes_for_output(std::string_view item,
                                                              const Registry& registry) const;
+  // Every record that has an output, in registration order, each as recipes_for_output
+  // lists it (the output resolved through aliases). Fuel and tool repair records are left out.
+  // Unlike recipes_for_output, a record written with an alias is found: its listing names what
+  // the alias resolves to now.
+  [[nodiscard]] std::vector<CraftListing> listings(const Registry& registry) const;
   // Matches the query against the store.
   [[nodiscard]] CraftQueryResult craft_query(const CraftQuery& query,
                                              const Registry& registry) const;

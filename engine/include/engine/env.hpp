@@ -206,8 +206,9 @@ class App {
   // Starts an environment of a type: runs "builtin/init" first. A ScriptError during
   // start-up gives a failure with its message; no environment is kept.
   [[nodiscard]] Result<std::unique_ptr<ScriptEnv>> start_env(const std::string& type);
-  // Starts a game environment on a world: start-up, then the game's mods in dependency
-  // order, then the world's mods; then loading is complete.
+  // Starts a game environment on a world: <game dir>/defaults.conf into the settings'
+  // defaults, start-up, then the game's mods in dependency order, then the world's mods; then
+  // loading is complete, the server's mods-loaded callbacks run, and the stored world is read.
   [[nodiscard]] Result<std::unique_ptr<ScriptEnv>> start_game(const GameStart& start);
 
   // Where every environment's log and console lines go as they are written.

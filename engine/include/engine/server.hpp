@@ -177,6 +177,13 @@ class Server {
   void on_punch_node(PunchNodeCallback fn) { punch_node_callbacks_.push_back(std::move(fn)); }
   void on_form_input(FormInputCallback fn) { form_input_callbacks_.push_back(std::move(fn)); }
   void on_step(StepCallback fn) { step_callbacks_.push_back(std::move(fn)); }
+  // Runs fn once every mod, the world's included, has loaded and before the stored world is
+  // read, so before any player can join; callbacks run in registration order. Registering
+  // after they have run is a broken contract.
+  void on_mods_loaded(std::function<void()> fn);
+  // Runs the callbacks of on_mods_loaded; App::start_game calls it once, after loading. A
+  // ScriptError a callback throws passes through, and stops the start as a loading error does.
+  void run_mods_loaded_callbacks();
   // Runs every punch-node callback in registration order.
   void run_punch_node_callbacks(const NodePos& pos, const Node& node, Player& puncher,
                                 const PointedThing& pointed);
@@ -362,6 +369,8 @@ class Server {
   std::vector<PunchNodeCallback> punch_node_callbacks_;
   std::vector<FormInputCallback> form_input_callbacks_;
   std::vector<StepCallback> step_callbacks_;
+  std::vector<std::function<void()>> mods_loaded_callbacks_;
+  bool mods_loaded_ran_ = false;
   std::array<StepCallback, 3> stages_;
 
   std::vector<Deferred> deferred_;

@@ -1,5 +1,10 @@
 // The process's one settings store, and the reader of settings files (game.conf, mod.conf,
 // world.conf). The store never writes a log line, however often it is used.
+//
+// The store has two layers: the values that were set (the user's file, the running changes)
+// and the defaults a game ships. A read answers the value that was set, else the default; only
+// set values are listed by all() and written by write(), so a default never reaches the
+// user's file.
 #pragma once
 
 #include <filesystem>
@@ -19,12 +24,15 @@ namespace engine {
 
 class Settings {
  public:
-  // A key that is not set gives nothing (never "" and never a default).
+  // The value that was set, else the key's default; nothing when it has neither (never "").
   [[nodiscard]] std::optional<std::string> get(const std::string& key) const;
   // Takes effect at once for every later reader; does not write the file.
   void set(const std::string& key, std::string value);
+  // Removes the set value; the key's default, if any, answers again.
   void remove(const std::string& key);
-  // The engine's boolean reading: nothing when unset.
+  // The value a key reads as while nothing is set for it.
+  void set_default(const std::string& key, std::string value);
+  // The engine's boolean reading of get(): nothing when the key has no value and no default.
   [[nodiscard]] std::optional<bool> get_bool(const std::string& key) const;
   [[nodiscard]] bool get_bool_or(const std::string& key, bool fallback) const;
   // Writes "true" or "false".
@@ -48,10 +56,12 @@ class Settings {
   // Reads `key = value` lines of a file into the store; false when the file cannot be read.
   bool read_file(const std::filesystem::path& path);
 
+  // The values that were set; defaults are not among them.
   [[nodiscard]] const std::map<std::string, std::string>& all() const { return values_; }
 
  private:
   std::map<std::string, std::string> values_;
+  std::map<std::string, std::string> defaults_;
   std::optional<std::filesystem::path> config_path_;
   bool changed_ = false;
 };

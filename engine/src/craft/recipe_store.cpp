@@ -221,6 +221,18 @@ std::vector<CraftListing> RecipeStore::recipes_for_output(std::string_view item,
   return found;
 }
 
+std::vector<CraftListing> RecipeStore::listings(const Registry& registry) const {
+  std::vector<CraftListing> found;
+  found.reserve(records_.size());
+  for (const CraftDef& def : records_) {
+    if (def.output.empty() || def.kind == CraftKind::fuel || def.kind == CraftKind::toolrepair) {
+      continue;
+    }
+    found.push_back(listing_of(def, registry));
+  }
+  return found;
+}
+
 std::size_t RecipeStore::clear_recipes_for_output(std::string_view item, const Registry& registry) {
   const std::string resolved = registry.resolve_alias(item);
   return erase_records(

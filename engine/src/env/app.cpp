@@ -65,14 +65,18 @@ Result<std::unique_ptr<ScriptEnv>> App::start_game(const GameStart& start) {
   if (Status opened = env->server()->open_world(); !opened) {
     return Result<std::unique_ptr<ScriptEnv>>::failure(opened.error);
   }
+  // What the game ships as defaults; the user's own values, set already, still win.
+  const SettingsFile defaults = SettingsFile::read(start.game_dir / "defaults.conf");
+  for (const auto& [key, value] : defaults.entries()) settings_.set_default(key, value);
   try {
     env->load_script(init_script);
     env->mods().load_game_mods(*env, start.game_dir);
     env->mods().load_world_mods(*env, start.world_dir);
+    env->mods().mark_loading_complete();
+    env->server()->run_mods_loaded_callbacks();
   } catch (const ScriptError& e) {
     return Result<std::unique_ptr<ScriptEnv>>::failure(e.what());
   }
-  env->mods().mark_loading_complete();
   // The stored world goes in once every alias it may need is registered.
   if (Status loaded = env->server()->load_world(); !loaded) {
     return Result<std::unique_ptr<ScriptEnv>>::failure(loaded.error);

@@ -98,6 +98,22 @@ void Server::run_punch_node_callbacks(const NodePos& pos, const Node& node, Play
   }
 }
 
+void Server::on_mods_loaded(std::function<void()> fn) {
+  ENGINE_ASSERT(fn != nullptr);
+  ENGINE_ASSERT(!mods_loaded_ran_);
+  mods_loaded_callbacks_.push_back(std::move(fn));
+}
+
+void Server::run_mods_loaded_callbacks() {
+  ENGINE_ASSERT(!mods_loaded_ran_);
+  // A callback may register another, which then runs in this pass too.
+  for (std::size_t i = 0; i < mods_loaded_callbacks_.size(); ++i) {
+    auto fn = mods_loaded_callbacks_[i];
+    fn();
+  }
+  mods_loaded_ran_ = true;
+}
+
 void Server::defer(double delay, std::function<void()> fn) {
   ENGINE_ASSERT(fn != nullptr);
   deferred_.push_back(Deferred{game_time_ + std::max(0.0, delay), deferred_seq_++, std::move(fn)});

@@ -59,9 +59,9 @@ bool text_is_true(const std::string& text) {
 }
 
 std::optional<std::string> Settings::get(const std::string& key) const {
-  const auto it = values_.find(key);
-  if (it == values_.end()) return std::nullopt;
-  return it->second;
+  if (const auto it = values_.find(key); it != values_.end()) return it->second;
+  if (const auto it = defaults_.find(key); it != defaults_.end()) return it->second;
+  return std::nullopt;
 }
 
 void Settings::set(const std::string& key, std::string value) {
@@ -75,10 +75,14 @@ void Settings::remove(const std::string& key) {
   if (values_.erase(key) != 0) changed_ = true;
 }
 
+void Settings::set_default(const std::string& key, std::string value) {
+  defaults_[key] = std::move(value);
+}
+
 std::optional<bool> Settings::get_bool(const std::string& key) const {
-  const auto it = values_.find(key);
-  if (it == values_.end()) return std::nullopt;
-  return text_is_true(it->second);
+  const std::optional<std::string> text = get(key);
+  if (!text) return std::nullopt;
+  return text_is_true(*text);
 }
 
 bool Settings::get_bool_or(const std::string& key, bool fallback) const {

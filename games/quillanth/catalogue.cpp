@@ -10,6 +10,7 @@
 #include "plotwright/init.hpp"
 #include "plotwright_commands/init.hpp"
 #include "tinkerloom2/init.hpp"
+#include "trovelle/init.hpp"
 #include "wool/init.hpp"
 #include "worldmods/deephold_extras/init.hpp"
 #include "worldmods/setplayerposition/init.hpp"
@@ -29,6 +30,7 @@ engine::ModCatalogue mods() {
       {"newcomer_kit", &quillanth::newcomer_kit::load},
       {"plotwright", &quillanth::plotwright::load},
       {"plotwright_commands", &quillanth::plotwright_commands::load},
+      {"trovelle", &quillanth::trovelle::load},
       {"wool", &quillanth::wool::load},
       // World mods: their code lives under worldmods/, their data in each world's folder.
       {"deephold_extras", &deephold_extras::load},

@@ -172,6 +172,15 @@ TEST(Registry, AliasOfARegisteredNameIsIgnored) {
   EXPECT_EQ(registry.resolve_alias("default:mese_block"), "default:mese_block");
 }
 
+TEST(Registry, AnItemRegisteredUnderAnAliasNameIsItself) {
+  Registry registry;
+  ASSERT_TRUE(registry.register_node("default:gold_block", {.description = "Gold"}));
+  ASSERT_TRUE(registry.register_alias("default:mese_block", "default:gold_block"));
+  ASSERT_TRUE(registry.register_node("default:mese_block", {.description = "Mese"}));
+  EXPECT_EQ(registry.resolve_alias("default:mese_block"), "default:mese_block");
+  EXPECT_EQ(registry.find_item("default:mese_block")->description, "Mese");
+}
+
 TEST(Registry, AliasCyclesResolveWithoutHanging) {
   Registry registry;
   ASSERT_TRUE(registry.register_alias("a", "b"));

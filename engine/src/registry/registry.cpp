@@ -209,9 +209,9 @@ void Registry::unregister(const std::string& name) {
 std::string Registry::resolve_alias(std::string_view name) const {
   std::string current(name);
   for (int depth = 0; depth < max_alias_depth; ++depth) {
-    if (items_.contains(current)) break;
+    // The few aliases first: most names are none, and then the many items need no lookup.
     auto alias = aliases_.find(current);
-    if (alias == aliases_.end()) break;
+    if (alias == aliases_.end() || items_.contains(current)) break;
     current = alias->second;
   }
   return current;

@@ -1,4 +1,5 @@
 // The recipe index, built in one pass over the native store's listings.
+#include <algorithm>
 #include <memory>
 #include <string_view>
 #include <unordered_map>
@@ -14,31 +15,60 @@ namespace {
 
 constexpr std::string_view group_prefix = "group:";
 
-// The usage lists a cell text adds its record to: the item it names through aliases, or every
-// member of the groups it names. Worked out once per distinct cell text.
+bool is_blank(char c) {
+  return c == ' ' || c == '\t';
+}
+
+// The item name of a cell text: its first word.
+std::string_view first_word(std::string_view text) {
+  std::size_t begin = 0;
+  while (begin < text.size() && is_blank(text[begin])) ++begin;
+  std::size_t end = begin;
+  while (end < text.size() && !is_blank(text[end])) ++end;
+  return text.substr(begin, end - begin);
+}
+
+// Adds records to the usage lists their cells name: the item a cell names through aliases, or
+// every member of the groups it names, whose lists are worked out once per group text.
 class UsageTargets {
  public:
   UsageTargets(CraftIndex& usage, const engine::Registry& registry, const GroupMembers& groups)
       : usage_(usage), registry_(registry), groups_(groups) {}
 
-  const std::vector<CraftList*>& of(const std::string& cell) {
-    auto [it, fresh] = cache_.try_emplace(cell);
-    if (fresh) it->second = work_out(engine::output_item_name(cell));
-    return it->second;
+  // Adds the record to every list its cell names, once per list. The cell's text must stay
+  // where it is while this object lives (a group cell is remembered by a view of it).
+  void add(std::string_view cell, const CraftRecordPtr& record) {
+    const std::string_view name = first_word(cell);
+    if (!engine::starts_with(name, group_prefix)) {
+      add_to(usage_.try_emplace(registry_.resolve_alias(name)).first->second, record);
+      return;
+    }
+    auto [it, fresh] = group_lists_.try_emplace(name);
+    if (fresh) it->second = members_of(name.substr(group_prefix.size()));
+    for (CraftList* list : it->second) add_to(*list, record);
   }
 
  private:
-  std::vector<CraftList*> work_out(const std::string& name) {
-    std::vector<CraftList*> lists;
-    if (!engine::starts_with(name, group_prefix)) {
-      lists.push_back(&usage_[registry_.resolve_alias(name)]);
-      return lists;
+  // Records go in one by one, so one already listed for an item is the last one.
+  static void add_to(CraftList& list, const CraftRecordPtr& record) {
+    if (list.empty()) {
+      list.reserve(first_capacity);
+    } else if (list.back() == record) {
+      return;
     }
-    const std::string_view groups = std::string_view(name).substr(group_prefix.size());
+    list.push_back(record);
+  }
+
+  // Most items are used by a few records: one allocation holds them.
+  static constexpr std::size_t first_capacity = 4;
+
+  std::vector<CraftList*> members_of(std::string_view groups) {
+    std::vector<CraftList*> lists;
     const std::vector<std::string> names = engine::split_nonempty(groups, ',');
     if (names.empty()) return lists;
     const auto first = groups_.find(names.front());
     if (first == groups_.end()) return lists;
+    lists.reserve(first->second.size());
     for (const std::string& member : first->second) {
       if (names.size() > 1) {
         const engine::ItemDef* def = registry_.find_item(member);
@@ -52,8 +82,9 @@ class UsageTargets {
   CraftIndex& usage_;
   const engine::Registry& registry_;
   const GroupMembers& groups_;
-  // Pointers into usage_, whose values never move.
-  std::unordered_map<std::string, std::vector<CraftList*>> cache_;
+  // A "group:..." text -> its members' usage lists; pointers into usage_, whose values never
+  // move.
+  std::unordered_map<std::string_view, std::vector<CraftList*>> group_lists_;
 };
 
 }  // namespace
@@ -61,22 +92,22 @@ class UsageTargets {
 CraftsFor build_crafts_for(const engine::RecipeStore& store, const engine::Registry& registry,
                            const GroupMembers& groups) {
   CraftsFor index;
+  std::vector<engine::CraftListing> listings = store.listings(registry);
+  index.recipe.reserve(listings.size());
+  // Ingredients are registered items, as a rule, and a record names at most nine.
+  index.usage.reserve(std::min(registry.items().size(), listings.size() * 9));
   UsageTargets targets(index.usage, registry, groups);
-  for (engine::CraftListing& listing : store.listings(registry)) {
-    auto record = std::make_shared<CraftRecord>(CraftRecord{
+  for (engine::CraftListing& listing : listings) {
+    auto record = std::make_shared<const CraftRecord>(CraftRecord{
         .type = std::move(listing.method),
         .output = std::move(listing.output),
         .items = std::move(listing.items),
         .width = listing.width,
     });
-    const CraftRecordPtr shared = record;
-    index.recipe[engine::output_item_name(shared->output)].push_back(shared);
-    for (const std::string& cell : shared->items) {
-      if (cell.empty()) continue;
-      for (CraftList* list : targets.of(cell)) {
-        // Records go in one by one, so one already listed for this item is the last one.
-        if (list->empty() || list->back() != shared) list->push_back(shared);
-      }
+    index.recipe[std::string(first_word(record->output))].push_back(record);
+    // The record's cells never change, so views of them stay valid.
+    for (const std::string& cell : record->items) {
+      if (!cell.empty()) targets.add(cell, record);
     }
   }
   return index;

@@ -22,6 +22,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/core.hpp"
@@ -74,8 +75,8 @@ struct CraftRecord {
 };
 using CraftRecordPtr = std::shared_ptr<const CraftRecord>;
 using CraftList = std::vector<CraftRecordPtr>;
-// Item name -> records, in registration order.
-using CraftIndex = std::map<std::string, CraftList, std::less<>>;
+// Item name -> records, in registration order. Read by name only; nothing walks it in order.
+using CraftIndex = std::unordered_map<std::string, CraftList>;
 
 struct CraftsFor {
   CraftIndex recipe{};  // the records that make the item

@@ -56,9 +56,11 @@ testkit::TestGameOptions game_with_late_mods() {
   return options;
 }
 
+// The items an index lists, sorted.
 std::vector<std::string> keys_of(const quillanth::trovelle::CraftIndex& index) {
   std::vector<std::string> keys;
   for (const auto& [item, records] : index) keys.push_back(item);
+  std::sort(keys.begin(), keys.end());
   return keys;
 }
 

@@ -20,6 +20,8 @@ namespace testkit {
 
 // Writes text to the file, making its folders first; a failed write fails the test run.
 void write_file(const std::filesystem::path& file, const std::string& text);
+// The whole content of a file; "" when it cannot be read.
+[[nodiscard]] std::string read_file(const std::filesystem::path& file);
 
 // An empty folder named after the running test, removed with all it holds when it goes.
 class TempDir {

@@ -4,8 +4,6 @@
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <fstream>
-#include <sstream>
 #include <variant>
 
 #include "testkit/test_app.hpp"
@@ -14,13 +12,6 @@ namespace engine {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string content_of(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 // Every name in the folder, sorted.
 std::vector<std::string> names_in(const fs::path& dir) {
@@ -36,11 +27,11 @@ TEST(WriteFileAtomic, CreatesAndReplacesWithNothingLeftBeside) {
   testkit::TempDir dir;
   const fs::path file = dir.path() / "world.conf";
   ASSERT_TRUE(write_file_atomic(file, "first\n").ok());
-  EXPECT_EQ(content_of(file), "first\n");
+  EXPECT_EQ(testkit::read_file(file), "first\n");
   ASSERT_TRUE(write_file_atomic(file, std::string("a\0b", 3)).ok());
-  EXPECT_EQ(content_of(file), std::string("a\0b", 3));
+  EXPECT_EQ(testkit::read_file(file), std::string("a\0b", 3));
   ASSERT_TRUE(write_file_atomic(file, "").ok());
-  EXPECT_EQ(content_of(file), "");
+  EXPECT_EQ(testkit::read_file(file), "");
   EXPECT_EQ(names_in(dir.path()), (std::vector<std::string>{"world.conf"}));
 }
 
@@ -77,7 +68,7 @@ TEST(WriteFileAtomic, FailureLeavesTheTargetAndRemovesTheTemporaryFile) {
     EXPECT_NE(written.error.find(c.reason), std::string::npos) << c.what << ": " << written.error;
     EXPECT_EQ(names_in(dir.path()), before) << c.what;
     if (fs::is_regular_file(dir.path() / "data")) {
-      EXPECT_EQ(content_of(dir.path() / "data"), "old") << c.what;
+      EXPECT_EQ(testkit::read_file(dir.path() / "data"), "old") << c.what;
     }
     if (fs::is_directory(dir.path() / "data")) {
       EXPECT_TRUE(fs::exists(dir.path() / "data" / "inside")) << c.what;
@@ -93,7 +84,7 @@ TEST(WriteFileAtomic, LinkInTheTemporaryFilesPlaceIsNotWrittenThrough) {
   testkit::write_file(dir.path() / "elsewhere", "keep");
   fs::create_symlink(dir.path() / "elsewhere", dir.path() / "data.tmp");
   EXPECT_FALSE(write_file_atomic(dir.path() / "data", "new").ok());
-  EXPECT_EQ(content_of(dir.path() / "elsewhere"), "keep");
+  EXPECT_EQ(testkit::read_file(dir.path() / "elsewhere"), "keep");
   EXPECT_FALSE(fs::exists(dir.path() / "data"));
 }
 

@@ -15,6 +15,14 @@ testkit::TestGameOptions game_options(std::vector<testkit::TestMod> game_mods) {
   return options;
 }
 
+std::vector<std::string> stacks_of(const engine::Inventory& inventory, const std::string& list) {
+  std::vector<std::string> stacks;
+  for (const engine::ItemStack& stack : inventory.list(list)) {
+    if (!stack.empty()) stacks.push_back(stack.to_string());
+  }
+  return stacks;
+}
+
 void fill_box(engine::Map& map, const engine::NodePos& low, const engine::NodePos& high,
               const std::function<engine::Node(const engine::NodePos& pos)>& node_at) {
   map.load_area(low, high);

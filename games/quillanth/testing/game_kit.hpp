@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/items.hpp"
 #include "engine/map.hpp"
 #include "engine/registry.hpp"
 #include "engine/server.hpp"
@@ -18,6 +19,10 @@ namespace quillanth::game_kit {
 // A game of the built-in scripts and the game's compiled mods, its game folder holding
 // these mods.
 [[nodiscard]] testkit::TestGameOptions game_options(std::vector<testkit::TestMod> game_mods);
+
+// The non-empty stacks of a list as item strings, in slot order.
+[[nodiscard]] std::vector<std::string> stacks_of(const engine::Inventory& inventory,
+                                                 const std::string& list);
 
 // Loads a box and sets every node of it to the node node_at gives for its position.
 void fill_box(engine::Map& map, const engine::NodePos& low, const engine::NodePos& high,

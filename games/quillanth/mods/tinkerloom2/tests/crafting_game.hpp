@@ -88,14 +88,6 @@ inline std::vector<std::string> lines_with(const testkit::TestGame& game, engine
   return found;
 }
 
-// The non-empty stacks of a player's list as item strings.
-inline std::vector<std::string> stacks_of(const engine::Inventory& inventory,
-                                          const std::string& list) {
-  std::vector<std::string> stacks;
-  for (const engine::ItemStack& stack : inventory.list(list)) {
-    if (!stack.empty()) stacks.push_back(stack.to_string());
-  }
-  return stacks;
-}
+using quillanth::game_kit::stacks_of;
 
 }  // namespace crafting_tests

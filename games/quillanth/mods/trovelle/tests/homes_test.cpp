@@ -4,10 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 
+#include "testkit/test_app.hpp"
 #include "trovelle/registration.hpp"
 #include "trovelle_game.hpp"
 
@@ -16,13 +15,6 @@ namespace {
 
 using ::testing::ElementsAre;
 namespace fs = std::filesystem;
-
-std::string read_text(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 fs::path home_file(testkit::TestGame& game) {
   return game.world_dir() / "trovelle_home.home";
@@ -42,11 +34,11 @@ TEST_F(Homes, SetAndGoKeepTheExactPositionInTheWorldFolder) {
   player().set_pos({0, 10, 0});
   submit({{"home_gui_go", ""}});
   EXPECT_EQ(player().pos(), home);
-  EXPECT_EQ(read_text(home_file(game_)), "me 0.1 -1e-07 123456.789\n");
+  EXPECT_EQ(testkit::read_file(home_file(game_)), "me 0.1 -1e-07 123456.789\n");
 
   // The next start on this world reads it back exactly.
   testkit::TestGameOptions again = item_game();
-  again.world_files["trovelle_home.home"] = read_text(home_file(game_));
+  again.world_files["trovelle_home.home"] = testkit::read_file(home_file(game_));
   testkit::TestGame restarted(std::move(again));
   ASSERT_TRUE(restarted.ok()) << restarted.error();
   testkit::PlayerDriver me = restarted.join("me");
@@ -86,14 +78,14 @@ TEST(HomeFile, LinesThatDoNotReadAreSkippedWithAWarning) {
 TEST_F(Homes, AFailedWriteKeepsTheOldFileAndTheHomeForThisSession) {
   player().set_pos({1, 2, 3});
   submit({{"home_gui_set", ""}});
-  const std::string old = read_text(home_file(game_));
+  const std::string old = testkit::read_file(home_file(game_));
   // The helper writes beside the file first; a folder in that place makes the write fail.
   fs::create_directory(home_file(game_).string() + ".tmp");
   static_cast<void>(me_.new_chat());
   player().set_pos({7, 8, 9});
   submit({{"home_gui_set", ""}});
   EXPECT_THAT(me_.new_chat(), ElementsAre("Home position set to: (7,8,9)"));
-  EXPECT_EQ(read_text(home_file(game_)), old);
+  EXPECT_EQ(testkit::read_file(home_file(game_)), old);
   EXPECT_EQ(table().home_pos.at("me"), (engine::Vec3{7, 8, 9}));
   const auto errors = game_.log_lines(engine::LogLevel::error);
   ASSERT_EQ(errors.size(), 1U);

@@ -168,15 +168,7 @@ inline std::vector<std::string> sounds_heard(const testkit::PlayerDriver& player
   return names;
 }
 
-// The non-empty stacks of a list as item strings.
-inline std::vector<std::string> stacks_of(const engine::Inventory& inventory,
-                                          const std::string& list) {
-  std::vector<std::string> stacks;
-  for (const engine::ItemStack& stack : inventory.list(list)) {
-    if (!stack.empty()) stacks.push_back(stack.to_string());
-  }
-  return stacks;
-}
+using quillanth::game_kit::stacks_of;
 
 // A game of the inventory mod with one player joined.
 class TrovelleGame : public quillanth::game_kit::GameTest {

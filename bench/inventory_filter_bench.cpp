@@ -1,8 +1,8 @@
 // The inventory screen's item filter: the list-building step of apply_filter over N = 150,
 // 1,000 and 10,000 listable items (a third in group wood, a third in group stick, a sixth in
 // both), for the filters "", "wood" and "group:stick,wood", against a plain pass over the
-// same item list measured in the same run: lower-case each name and description, one
-// substring test, collect the names and sort them.
+// same item list measured in the same run: lower-case each name and description, test each for
+// the filter as a substring, collect the names and sort them.
 //
 // Counter "x_plain": how many times slower one filter run is than one plain pass. It should
 // stay flat as N grows; a ratio that grows shows per-item lookups or copies.
@@ -58,47 +58,45 @@ std::vector<std::string> plain_pass(const std::vector<const engine::ItemDef*>& i
   for (const engine::ItemDef* def : items) {
     const std::string name = engine::to_lower(def->name);
     const std::string description = engine::to_lower(def->description);
-    if (engine::contains_text(name + " " + description, filter)) found.push_back(def->name);
+    if (engine::contains_text(name, filter) || engine::contains_text(description, filter)) {
+      found.push_back(def->name);
+    }
   }
   std::sort(found.begin(), found.end());
   return found;
 }
 
-// Nanoseconds per plain pass, best of a few timed runs.
-double plain_ns_per_pass(const std::vector<const engine::ItemDef*>& items,
-                         const std::string& filter) {
-  const int passes = std::max(5, 200000 / static_cast<int>(items.size()));
-  double best = 0;
-  for (int run = 0; run < 5; ++run) {
-    const auto start = std::chrono::steady_clock::now();
-    for (int i = 0; i < passes; ++i) benchmark::DoNotOptimize(plain_pass(items, filter));
-    const std::chrono::duration<double, std::nano> took = std::chrono::steady_clock::now() - start;
-    const double per_pass = took.count() / passes;
-    if (run == 0 || per_pass < best) best = per_pass;
-  }
-  return best;
-}
-
+// Each iteration runs the filter and then one plain pass, each timed on its own, so both see the
+// same load on the machine.
 void BM_Filter(benchmark::State& state) {
+  using Clock = std::chrono::steady_clock;
   const Items items(static_cast<int>(state.range(0)));
   const std::string filter = filters[static_cast<std::size_t>(state.range(1))];
+  const std::string lower = engine::to_lower(filter);
   const quillanth::trovelle::CraftIndex no_recipes;
   const auto& listing = items.registry.items();
   std::size_t listed = 0;
-  const auto start = std::chrono::steady_clock::now();
+  std::chrono::duration<double, std::nano> filtering{0};
+  std::chrono::duration<double, std::nano> plain{0};
   for (auto _ : state) {
-    auto found = quillanth::trovelle::filtered_items(listing, filter, true, no_recipes);
+    const auto start = Clock::now();
+    std::vector<std::string> found =
+        quillanth::trovelle::filtered_items(listing, filter, true, no_recipes);
+    const auto filtered = Clock::now();
+    std::vector<std::string> baseline = plain_pass(listing, lower);
+    const auto passed = Clock::now();
     listed = found.size();
     benchmark::DoNotOptimize(found);
+    benchmark::DoNotOptimize(baseline);
+    filtering += filtered - start;
+    plain += passed - filtered;
   }
-  const std::chrono::duration<double, std::nano> took = std::chrono::steady_clock::now() - start;
-  const double per_run = took.count() / static_cast<double>(state.iterations());
-  const double plain = plain_ns_per_pass(listing, engine::to_lower(filter));
+  const double runs = static_cast<double>(state.iterations());
   state.SetLabel(filter.empty() ? "\"\"" : filter);
   state.counters["listed"] = static_cast<double>(listed);
-  state.counters["ns_per_filter"] = per_run;
-  state.counters["plain_ns_per_pass"] = plain;
-  state.counters["x_plain"] = per_run / plain;
+  state.counters["ns_per_filter"] = filtering.count() / runs;
+  state.counters["plain_ns_per_pass"] = plain.count() / runs;
+  state.counters["x_plain"] = filtering.count() / plain.count();
 }
 BENCHMARK(BM_Filter)
     ->ArgsProduct({{150, 1000, 10000}, {0, 1, 2}})

@@ -104,20 +104,20 @@ void craftguide_craft(TrovelleTable& table, engine::Player& player, const std::s
   const int alternate = value_of(table.alternate, name, 1);
   if (records == nullptr || alternate < 1 || alternate > static_cast<int>(records->size())) return;
   const CraftRecord& record = *(*records)[static_cast<std::size_t>(alternate - 1)];
-  if (record.width > grid_width) return;
+  if (record.width < 0 || record.width > grid_width) return;
 
-  const int width = record.width == 0 ? grid_width : record.width;
+  const auto width = static_cast<std::size_t>(record.width == 0 ? grid_width : record.width);
+  constexpr auto columns = static_cast<std::size_t>(grid_width);
   const engine::Registry& registry = table.registry();
   engine::Inventory& inventory = player.inventory();
   std::vector<engine::ItemStack> grid = inventory.list("craft");
   grid.resize(static_cast<std::size_t>(engine::craft_list_size));
   for (int pass = 0; pass < runs; ++pass) {
     std::size_t at = 0;  // the running index into the record's cells
-    for (int row = 0; row < grid_width; ++row) {
-      for (int col = 0; col < width; ++col, ++at) {
+    for (std::size_t row = 0; row < columns; ++row) {
+      for (std::size_t col = 0; col < width; ++col, ++at) {
         if (at >= record.items.size() || record.items[at].empty()) continue;
-        move_item(registry, inventory, grid[static_cast<std::size_t>(row * grid_width + col)],
-                  record.items[at]);
+        move_item(registry, inventory, grid[row * columns + col], record.items[at]);
       }
     }
   }

@@ -23,14 +23,14 @@ bool is_digit(char c) {
 
 // The positions of one layout that the layout fields do not give.
 struct Places {
-  Box background;
+  Box background{};
   // The item grid's first cell and the step to the next one.
-  double grid_x;
-  double grid_pitch;
-  Box searchbox;
-  Box searchbutton;
+  double grid_x = 0;
+  double grid_pitch = 0;
+  Box searchbox{};
+  Box searchbutton{};
   // The paging buttons, in the order of paging_buttons.
-  std::array<Box, 4> paging;
+  std::array<Box, 4> paging{};
 };
 
 // The normal grid starts further left than the lite one, with smaller cells, so that it fits

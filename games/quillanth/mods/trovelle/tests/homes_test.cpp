@@ -92,6 +92,24 @@ TEST_F(Homes, AFailedWriteKeepsTheOldFileAndTheHomeForThisSession) {
   EXPECT_THAT(errors[0], ::testing::HasSubstr("trovelle_home.home"));
 }
 
+void register_home_first(engine::ScriptEnv& env, const engine::ModInfo& /*mod*/) {
+  ENGINE_ASSERT(env.server()->register_privilege("home", {.description = "Someone else's"}).ok());
+}
+
+TEST(HomePrivilege, ARefusedRegistrationIsLoggedAndTheModLoadsOn) {
+  testkit::TestGameOptions options = item_game();
+  options.game_mods.push_back({"aaa_homes", {}, {}});  // loads first, by name
+  options.mods.push_back({"aaa_homes", &register_home_first});
+  testkit::TestGame game(std::move(options));
+  ASSERT_TRUE(game.ok()) << game.error();
+  EXPECT_TRUE(game.logged(engine::LogLevel::warning,
+                          "trovelle: Privilege \"home\" is already registered."));
+  EXPECT_EQ(game.server().privileges().find("home")->description, "Someone else's");
+  EXPECT_EQ(game.server().privileges().find("creative")->description,
+            "Can use the creative inventory");
+  EXPECT_FALSE(game.server().privileges().find("creative")->for_single_player);
+}
+
 TEST(HomeFile, TextAndParseAgree) {
   std::map<std::string, engine::Vec3, std::less<>> homes{{"a", {1e300, -0.0, 3.25}},
                                                          {"b", {1.0 / 3, 2, 1e-300}}};

@@ -2,7 +2,6 @@
 
 #include <string_view>
 
-#include "engine/craft.hpp"
 #include "engine/server.hpp"
 #include "trovelle/elements.hpp"
 #include "trovelle/table.hpp"

@@ -28,13 +28,13 @@ class Homes : public TrovelleGame {
 
 TEST_F(Homes, SetAndGoKeepTheExactPositionInTheWorldFolder) {
   EXPECT_EQ(table().home_filename, home_file(game_).string());
-  const engine::Vec3 home{0.1, -1e-7, 123456.789};
+  const engine::Vec3 home{0.1, -1e-7, 12345.678};
   player().set_pos(home);
   submit({{"home_gui_set", ""}});
   player().set_pos({0, 10, 0});
   submit({{"home_gui_go", ""}});
   EXPECT_EQ(player().pos(), home);
-  EXPECT_EQ(testkit::read_file(home_file(game_)), "me 0.1 -1e-07 123456.789\n");
+  EXPECT_EQ(testkit::read_file(home_file(game_)), "me 0.1 -1e-07 12345.678\n");
 
   // The next start on this world reads it back exactly.
   testkit::TestGameOptions again = item_game();

@@ -133,7 +133,7 @@ inline testkit::TestGameOptions without_policy(testkit::TestGameOptions options,
                                                const std::string& privs = "interact") {
   options.game_mods.push_back({"trovelle_no_policy", {}, {}});
   options.mods.push_back({"trovelle_no_policy", &clear_privilege_policy});
-  options.single_player = false;
+  options.single_player = std::nullopt;
   options.settings["new_player_privs"] = privs;
   return options;
 }

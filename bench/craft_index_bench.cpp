@@ -14,13 +14,13 @@
 // time costs one list.
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <string>
 #include <vector>
 
 #include "engine/core.hpp"
 #include "engine/craft.hpp"
 #include "engine/registry.hpp"
+#include "thread_cpu_time.hpp"
 #include "trovelle/registration.hpp"
 
 namespace {
@@ -71,19 +71,18 @@ struct Store {
 // both see the same load on the machine. What they made is freed outside the timed spans: the
 // game builds the index once and keeps it.
 void BM_BuildIndex(benchmark::State& state) {
-  using Clock = std::chrono::steady_clock;
   const bool spread = state.range(1) != 0;
   const Store store(static_cast<int>(state.range(0)), spread);
   std::size_t usage_items = 0;
-  std::chrono::duration<double, std::nano> building{0};
-  std::chrono::duration<double, std::nano> listing{0};
+  double building = 0;
+  double listing = 0;
   for (auto _ : state) {
-    const auto start = Clock::now();
+    const double start = bench::thread_cpu_ns();
     quillanth::trovelle::CraftsFor index = quillanth::trovelle::build_crafts_for(
         store.registry.recipes(), store.registry, store.groups);
-    const auto built = Clock::now();
+    const double built = bench::thread_cpu_ns();
     std::vector<engine::CraftListing> listings = store.registry.recipes().listings(store.registry);
-    const auto listed = Clock::now();
+    const double listed = bench::thread_cpu_ns();
     benchmark::DoNotOptimize(index);
     benchmark::DoNotOptimize(listings);
     usage_items = index.usage.size();
@@ -93,9 +92,9 @@ void BM_BuildIndex(benchmark::State& state) {
   const double runs = static_cast<double>(state.iterations());
   state.SetLabel(spread ? "spread" : "materials");
   state.counters["usage_items"] = static_cast<double>(usage_items);
-  state.counters["ns_per_build"] = building.count() / runs;
-  state.counters["listing_ns_per_pass"] = listing.count() / runs;
-  state.counters["x_plain"] = building.count() / listing.count();
+  state.counters["ns_per_build"] = building / runs;
+  state.counters["listing_ns_per_pass"] = listing / runs;
+  state.counters["x_plain"] = building / listing;
 }
 BENCHMARK(BM_BuildIndex)
     ->ArgsProduct({{100, 1000, 5000}, {0, 1}})

@@ -10,12 +10,12 @@
 
 #include <algorithm>
 #include <array>
-#include <chrono>
 #include <string>
 #include <vector>
 
 #include "engine/core.hpp"
 #include "engine/registry.hpp"
+#include "thread_cpu_time.hpp"
 #include "trovelle/formspec.hpp"
 
 namespace {
@@ -69,22 +69,21 @@ std::vector<std::string> plain_pass(const std::vector<const engine::ItemDef*>& i
 // Each iteration runs the filter and then one plain pass, each timed on its own, so both see the
 // same load on the machine.
 void BM_Filter(benchmark::State& state) {
-  using Clock = std::chrono::steady_clock;
   const Items items(static_cast<int>(state.range(0)));
   const std::string filter = filters[static_cast<std::size_t>(state.range(1))];
   const std::string lower = engine::to_lower(filter);
   const quillanth::trovelle::CraftIndex no_recipes;
   const auto& listing = items.registry.items();
   std::size_t listed = 0;
-  std::chrono::duration<double, std::nano> filtering{0};
-  std::chrono::duration<double, std::nano> plain{0};
+  double filtering = 0;
+  double plain = 0;
   for (auto _ : state) {
-    const auto start = Clock::now();
+    const double start = bench::thread_cpu_ns();
     std::vector<std::string> found =
         quillanth::trovelle::filtered_items(listing, filter, true, no_recipes);
-    const auto filtered = Clock::now();
+    const double filtered = bench::thread_cpu_ns();
     std::vector<std::string> baseline = plain_pass(listing, lower);
-    const auto passed = Clock::now();
+    const double passed = bench::thread_cpu_ns();
     listed = found.size();
     benchmark::DoNotOptimize(found);
     benchmark::DoNotOptimize(baseline);
@@ -94,9 +93,9 @@ void BM_Filter(benchmark::State& state) {
   const double runs = static_cast<double>(state.iterations());
   state.SetLabel(filter.empty() ? "\"\"" : filter);
   state.counters["listed"] = static_cast<double>(listed);
-  state.counters["ns_per_filter"] = filtering.count() / runs;
-  state.counters["plain_ns_per_pass"] = plain.count() / runs;
-  state.counters["x_plain"] = filtering.count() / plain.count();
+  state.counters["ns_per_filter"] = filtering / runs;
+  state.counters["plain_ns_per_pass"] = plain / runs;
+  state.counters["x_plain"] = filtering / plain;
 }
 BENCHMARK(BM_Filter)
     ->ArgsProduct({{150, 1000, 10000}, {0, 1, 2}})

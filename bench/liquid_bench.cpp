@@ -8,7 +8,6 @@
 // loop's, "x_loop" their ratio (at most 5 is the aim). Both are timed in the thread's CPU
 // time, so that other work on a shared machine counts in neither.
 #include <benchmark/benchmark.h>
-#include <time.h>
 
 #include <algorithm>
 #include <array>
@@ -19,6 +18,7 @@
 #include "engine/log.hpp"
 #include "engine/map.hpp"
 #include "engine/registry.hpp"
+#include "thread_cpu_time.hpp"
 
 namespace {
 
@@ -36,13 +36,6 @@ engine::NodeDef water(engine::LiquidForm form) {
                                     .source = "bench:water_source",
                                     .flowing = "bench:water_flowing",
                                     .viscosity = 1}};
-}
-
-// The calling thread's CPU time in nanoseconds.
-double cpu_ns() {
-  timespec t{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-  return static_cast<double>(t.tv_sec) * 1e9 + static_cast<double>(t.tv_nsec);
 }
 
 bool is_source(int x, int z) {
@@ -110,7 +103,7 @@ double plain_loop_ns_per_cell() {
   double best = 0;
   for (int run = 0; run < 20; ++run) {
     std::int64_t changed = 0;
-    const double start = cpu_ns();
+    const double start = bench::thread_cpu_ns();
     for (int z = 0; z < side; ++z)
       for (int x = 0; x < side; ++x) {
         const std::size_t i = at(x, 1, z);
@@ -127,7 +120,7 @@ double plain_loop_ns_per_cell() {
         changed += high != level[i] ? 1 : 0;
       }
     benchmark::DoNotOptimize(changed);
-    const double per_cell = (cpu_ns() - start) / cells;
+    const double per_cell = (bench::thread_cpu_ns() - start) / cells;
     if (run == 0 || per_cell < best) best = per_cell;
   }
   return best;
@@ -141,9 +134,9 @@ void BM_LakeUpdate(benchmark::State& state) {
     state.PauseTiming();
     lake.wake_lake();
     state.ResumeTiming();
-    const double start = cpu_ns();
+    const double start = bench::thread_cpu_ns();
     benchmark::DoNotOptimize(lake.flow.update());
-    spent += cpu_ns() - start;
+    spent += bench::thread_cpu_ns() - start;
     ++updates;
   }
   const double per_cell = spent / static_cast<double>(updates * cells);

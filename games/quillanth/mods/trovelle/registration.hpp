@@ -22,8 +22,6 @@
 
 namespace quillanth::trovelle {
 
-using GroupMembers = std::map<std::string, std::vector<std::string>, std::less<>>;
-
 // The recipe index of a store, from one listing of its records.
 [[nodiscard]] CraftsFor build_crafts_for(const engine::RecipeStore& store,
                                          const engine::Registry& registry,

@@ -64,9 +64,12 @@ class UsageTargets {
 
   std::vector<CraftList*> members_of(std::string_view groups) {
     std::vector<CraftList*> lists;
-    const std::vector<std::string> names = engine::split_nonempty(groups, ',');
-    if (names.empty()) return lists;
-    const auto first = groups_.find(names.front());
+    // Most cells name one group, which is looked up as it stands.
+    const bool several = groups.find(',') != std::string_view::npos;
+    const std::vector<std::string> names =
+        several ? engine::split_nonempty(groups, ',') : std::vector<std::string>{};
+    if (several && names.empty()) return lists;
+    const auto first = groups_.find(several ? std::string_view(names.front()) : groups);
     if (first == groups_.end()) return lists;
     lists.reserve(first->second.size());
     for (const std::string& member : first->second) {

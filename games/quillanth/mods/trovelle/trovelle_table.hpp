@@ -78,6 +78,17 @@ using CraftList = std::vector<CraftRecordPtr>;
 // Item name -> records, in registration order. Read by name only; nothing walks it in order.
 using CraftIndex = std::unordered_map<std::string, CraftList>;
 
+// Hashes a name given as a string or a view, so a view needs no copy to look one up.
+struct NameHash {
+  using is_transparent = void;
+  [[nodiscard]] std::size_t operator()(std::string_view name) const {
+    return std::hash<std::string_view>{}(name);
+  }
+};
+// Group name -> its members. Read by name only; nothing walks it in order.
+using GroupMembers =
+    std::unordered_map<std::string, std::vector<std::string>, NameHash, std::equal_to<>>;
+
 struct CraftsFor {
   CraftIndex recipe{};  // the records that make the item
   CraftIndex usage{};   // the records that use it, each once per item
@@ -195,7 +206,7 @@ struct TrovelleTable {
   Layout layout{};
   // The groups module's index: group name -> the items rated above 0 in it, in registration
   // order.
-  std::map<std::string, std::vector<std::string>, std::less<>> group_members{};
+  GroupMembers group_members{};
   // The outside modules that loaded beyond the fixed ones ("bags", "item_names",
   // "waypoints"), in load order.
   std::vector<std::string> extra_modules{};

@@ -16,7 +16,6 @@
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 #include <sys/resource.h>
-#include <time.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -33,6 +32,7 @@
 #include "engine/server.hpp"
 #include "games/quillanth/catalogue.hpp"
 #include "plotwright/plotwright_table.hpp"
+#include "thread_cpu_time.hpp"
 
 namespace {
 
@@ -106,22 +106,14 @@ class RegionGame {
   std::unique_ptr<engine::ScriptEnv> env_;
 };
 
-// The calling thread's CPU time in nanoseconds: the machine is shared, so the operations and
-// their baselines are timed by what they ran, not by the wall clock.
-double cpu_ns() {
-  timespec t{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-  return static_cast<double>(t.tv_sec) * 1e9 + static_cast<double>(t.tv_nsec);
-}
-
 // Nanoseconds per cell of the best of a few runs of fn over n cells.
 template <class Fn>
 double best_ns_per_cell(std::int64_t n, Fn&& fn) {
   double best = 0;
   for (int run = 0; run < 5; ++run) {
-    const double start = cpu_ns();
+    const double start = bench::thread_cpu_ns();
     fn();
-    const double per_cell = (cpu_ns() - start) / static_cast<double>(n);
+    const double per_cell = (bench::thread_cpu_ns() - start) / static_cast<double>(n);
     if (run == 0 || per_cell < best) best = per_cell;
   }
   return best;
@@ -165,9 +157,9 @@ void run_timed(
     state.PauseTiming();
     prepare();
     state.ResumeTiming();
-    const double start = cpu_ns();
+    const double start = bench::thread_cpu_ns();
     fn();
-    took += cpu_ns() - start;
+    took += bench::thread_cpu_ns() - start;
   }
   const double per_node = took / static_cast<double>(state.iterations() * n);
   state.SetItemsProcessed(state.iterations() * n);

@@ -97,8 +97,8 @@ CraftsFor build_crafts_for(const engine::RecipeStore& store, const engine::Regis
   CraftsFor index;
   std::vector<engine::CraftListing> listings = store.listings(registry);
   index.recipe.reserve(listings.size());
-  // Ingredients are registered items, as a rule, and a record names at most nine.
-  index.usage.reserve(std::min(registry.items().size(), listings.size() * 9));
+  // Ingredients are registered items, as a rule, and group cells name many of them.
+  index.usage.reserve(registry.items().size());
   UsageTargets targets(index.usage, registry, groups);
   for (engine::CraftListing& listing : listings) {
     auto record = std::make_shared<const CraftRecord>(CraftRecord{

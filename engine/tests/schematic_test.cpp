@@ -167,6 +167,30 @@ TEST_F(SchematicTest, NodesOfUnloadedBlocksAreSkippedAndUnloadedTargetsReportFal
   EXPECT_EQ(place_schematic(map, random, {500, 0, 0}, file), std::optional<bool>(false));
 }
 
+TEST_F(SchematicTest, InfoGivesTheSizeAndTheNodeCountsPerNameWithoutPlacing) {
+  const fs::path file = [&] {
+    for (int z = 1; z <= 2; ++z) {
+      for (int y = 1; y <= 2; ++y) {
+        for (int x = 1; x <= 3; ++x) EXPECT_TRUE(map.set_node({x, y, z}, {"test:stone"}));
+      }
+    }
+    EXPECT_TRUE(map.set_node({2, 1, 1}, {"test:hooked"}));
+    fs::path f = dir / "info.qs";
+    EXPECT_EQ(make_schematic(map, {-1, 1, 1}, {3, 2, 2}, std::nullopt, f), std::optional(true));
+    return f;
+  }();
+  built.clear();
+
+  const std::optional<SchematicInfo> info = read_schematic_info(file);
+  ASSERT_TRUE(info.has_value());
+  // x = -1 lies in a block that is not loaded; x = 0 is air.
+  EXPECT_EQ(info->size, (NodePos{5, 2, 2}));
+  using Count = std::pair<std::string, long long>;
+  EXPECT_EQ(info->nodes, (std::vector<Count>{
+                             {"ignore", 4}, {"air", 4}, {"test:stone", 11}, {"test:hooked", 1}}));
+  EXPECT_TRUE(built.empty());
+}
+
 TEST_F(SchematicTest, MissingTruncatedOrDamagedFilesGiveNothingAndChangeNothing) {
   const fs::path good = make_box();
   const std::string bytes = read(good);
@@ -206,9 +230,12 @@ TEST_F(SchematicTest, MissingTruncatedOrDamagedFilesGiveNothingAndChangeNothing)
     const fs::path file = dir / "damaged.qs";
     write(file, c.content);
     EXPECT_EQ(place_schematic(map, random, {20, 3, 4}, file), std::nullopt) << c.label;
+    EXPECT_FALSE(read_schematic_info(file).has_value()) << c.label;
   }
-  EXPECT_EQ(place_schematic(map, random, {20, 3, 4}, dir / "missing.qs"), std::nullopt);
-  EXPECT_EQ(place_schematic(map, random, {20, 3, 4}, dir / "folder.qs"), std::nullopt);
+  for (const char* name : {"missing.qs", "folder.qs"}) {
+    EXPECT_EQ(place_schematic(map, random, {20, 3, 4}, dir / name), std::nullopt) << name;
+    EXPECT_FALSE(read_schematic_info(dir / name).has_value()) << name;
+  }
   EXPECT_EQ(box_at({20, 3, 4}), before);
   EXPECT_TRUE(built.empty());
 }

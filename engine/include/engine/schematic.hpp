@@ -24,6 +24,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/core.hpp"
@@ -52,6 +53,17 @@ inline constexpr long long schematic_max_volume = 1LL << 24;
     const Map& map, const NodePos& p1, const NodePos& p2,
     const std::optional<std::vector<SchematicProbability>>& probabilities,
     const std::filesystem::path& path);
+
+// What a schematic file holds, without placing it: its size and how many of its nodes carry
+// each name, in the file's name order (a name may count 0).
+struct SchematicInfo {
+  NodePos size;
+  std::vector<std::pair<std::string, long long>> nodes;
+};
+
+// The info of the schematic at path, read and checked exactly as place_schematic reads it;
+// nothing for a missing, unreadable, truncated or damaged file.
+[[nodiscard]] std::optional<SchematicInfo> read_schematic_info(const std::filesystem::path& path);
 
 // Places the schematic at path with its smallest corner at origin. True when every node it
 // chose to place was written, false when some fell where the map is not loaded; nothing (and

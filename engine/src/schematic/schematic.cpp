@@ -234,6 +234,13 @@ std::optional<Schematic> decode(std::string_view file) {
 // Larger than any file a schematic of the largest box compresses to.
 constexpr std::uintmax_t max_file_size = 256u << 20;
 
+// The whole file, read and checked; nothing for a missing, unreadable or damaged one.
+std::optional<Schematic> read_schematic(const std::filesystem::path& path) {
+  auto bytes = read_file_bounded(path, max_file_size);
+  if (!std::holds_alternative<std::string>(bytes)) return std::nullopt;
+  return decode(std::get<std::string>(bytes));
+}
+
 }  // namespace
 
 std::optional<bool> make_schematic(
@@ -247,11 +254,20 @@ std::optional<bool> make_schematic(
   return true;
 }
 
+std::optional<SchematicInfo> read_schematic_info(const std::filesystem::path& path) {
+  std::optional<Schematic> s = read_schematic(path);
+  if (!s) return std::nullopt;
+  std::vector<long long> counts(s->names.size(), 0);
+  for (std::uint16_t id : s->ids) ++counts[id];
+  SchematicInfo info{s->size, {}};
+  info.nodes.reserve(s->names.size());
+  for (std::size_t i = 0; i < s->names.size(); ++i) info.nodes.emplace_back(s->names[i], counts[i]);
+  return info;
+}
+
 std::optional<bool> place_schematic(Map& map, Random& random, const NodePos& origin,
                                     const std::filesystem::path& path) {
-  auto bytes = read_file_bounded(path, max_file_size);
-  if (!std::holds_alternative<std::string>(bytes)) return std::nullopt;
-  std::optional<Schematic> s = decode(std::get<std::string>(bytes));
+  std::optional<Schematic> s = read_schematic(path);
   if (!s) return std::nullopt;
   if (origin.x < -world_limit || origin.y < -world_limit || origin.z < -world_limit ||
       static_cast<long long>(origin.x) + s->size.x - 1 > world_limit ||

@@ -2,10 +2,13 @@
 
 #include <memory>
 
+#include "plotwright/clear_objects.hpp"
 #include "plotwright/fill.hpp"
 #include "plotwright/hidden.hpp"
 #include "plotwright/limits.hpp"
 #include "plotwright/plotwright_table.hpp"
+#include "plotwright/region_file.hpp"
+#include "plotwright/run_code.hpp"
 #include "plotwright/shapes.hpp"
 #include "plotwright/transform.hpp"
 
@@ -19,6 +22,9 @@ void load(engine::ScriptEnv& env, const engine::ModInfo& /*mod*/) {
   load_shapes(env);
   load_transform(env);
   load_hidden(env);
+  load_region_file(env);
+  load_run_code(env);
+  load_clear_objects(env);
 }
 
 }  // namespace quillanth::plotwright

@@ -225,6 +225,23 @@ long long hooked_cells(const engine::Map& map, const engine::RegionBuffer& write
   return count;
 }
 
+long long hooked_placement(const engine::Map& map, const Box& box,
+                           const std::vector<std::pair<std::string, long long>>& nodes) {
+  const engine::Registry& registry = map.registry();
+  long long count = 0;
+  for (const auto& [name, n] : nodes) {
+    if (name == "ignore") continue;
+    const engine::NodeDef* def = registry.find_node(name);
+    if (def != nullptr && def->constructed) count += n;
+  }
+  std::vector<std::string> destructed;
+  for (const engine::NodeDef* def : registry.nodes()) {
+    if (def->destructed) destructed.push_back(def->name);
+  }
+  if (!destructed.empty()) count += map.count_in_box(to_pos(box.lo), to_pos(box.hi), destructed);
+  return count;
+}
+
 std::optional<std::string> hook_refusal(const Server& server, long long hooked) {
   const long long cap = max_hooked(server.settings());
   if (hooked <= cap) return std::nullopt;

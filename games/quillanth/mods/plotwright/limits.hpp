@@ -10,6 +10,8 @@
 #include <initializer_list>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "engine/map.hpp"
 #include "engine/server.hpp"
@@ -79,6 +81,12 @@ int& coord(Pos& p, Axis axis);
 // new node has a constructed hook or the old one a destructed hook. Cells of ignore and of
 // blocks that are not loaded are not written, so they do not count.
 [[nodiscard]] long long hooked_cells(const engine::Map& map, const engine::RegionBuffer& write);
+// At most how many cells placing nodes of these counts (by name) over the box may write with a
+// node hook running: the nodes whose node has a constructed hook, and the box's cells whose
+// node has a destructed hook. "ignore" is never written, so it does not count.
+[[nodiscard]] long long hooked_placement(
+    const engine::Map& map, const Box& box,
+    const std::vector<std::pair<std::string, long long>>& nodes);
 // The hook cap on a count of hooked cells.
 [[nodiscard]] std::optional<std::string> hook_refusal(const Server& server, long long hooked);
 // The hook cap on the buffer, then its RegionWrite::set: the cells written, or the refusal.

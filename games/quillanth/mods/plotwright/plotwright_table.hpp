@@ -13,6 +13,7 @@
 // result whose message is the reply for the player, and the map is then unchanged.
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <map>
 #include <optional>
@@ -73,6 +74,23 @@ using MovedResult = engine::Result<MovedRegion>;
 
 using Pos = engine::NodePos;
 using Server = engine::Server;
+
+// The largest region file the library reads, and so the largest text it saves.
+inline constexpr std::size_t max_region_file_bytes = std::size_t{64} << 20;
+// The refusal of a text the library cannot read (damaged, or written by a newer version).
+inline constexpr const char* invalid_region_file =
+    "invalid file: file is invalid or created with newer version of Plotwright";
+
+// A region's text (nothing when it would be longer than max_region_file_bytes) and the
+// number of its cells that are not "ignore".
+struct SerializedRegion {
+  std::optional<std::string> text;
+  long long count = 0;
+};
+using SerializedResult = engine::Result<SerializedRegion>;
+
+// How a run of code ended: nothing when it ran, else its error text.
+using CodeOutcome = std::optional<std::string>;
 
 struct PlotwrightTable {
   // Region selection, by player name (the commands mod).
@@ -152,6 +170,26 @@ struct PlotwrightTable {
   std::function<CountResult(Server&, const Pos& p1, const Pos& p2, const std::string& node)>
       highlight{};
   std::function<CountResult(Server&, const Pos& p1, const Pos& p2)> restore{};
+  // Region files (region_file.hpp). The region's text and count, after the volume cap and
+  // loading the region.
+  std::function<SerializedResult(Server&, const Pos& p1, const Pos& p2)> serialize{};
+  // 1 for a complete, valid text of the format this library reads, else 0.
+  std::function<int(const Server&, const std::string& text)> version{};
+  // The box the text's nodes would fill with its low corner at origin, and their count; no
+  // node changes. Refused for a box beyond the world limit.
+  std::function<MovedResult(const Server&, const Pos& origin, const std::string& text)> allocate{};
+  // Writes the text's nodes with their metadata and timers at origin, applying the limits:
+  // the cells written.
+  std::function<CountResult(Server&, const Pos& origin, const std::string& text)> deserialize{};
+  // Code (run_code.hpp): runs a Lua chunk in the game environment once, or per node of the
+  // region (after the volume cap and loading the region) with the global `pos`.
+  std::function<CodeOutcome(const std::string& code)> run_code{};
+  std::function<engine::Result<CodeOutcome>(Server&, const Pos& p1, const Pos& p2,
+                                            const std::string& code)>
+      run_code_per_node{};
+  // Removes every object but players whose position lies in the region's cells, after the
+  // volume cap and loading the region (which activates the entities stored there): the count.
+  std::function<CountResult(Server&, const Pos& p1, const Pos& p2)> clear_objects{};
 };
 
 // The table, or nullptr before the library has started loading.

@@ -8,9 +8,19 @@
 
 namespace quillanth::plotwright_commands {
 
-std::vector<CommandRow> command_rows() {
+namespace {
+
+// A path in the world's "schems" folder as the descriptions show it.
+std::string described(const std::filesystem::path& world_dir, const std::string& file) {
+  return "\"" + (world_dir / "schems" / file).string() + "\"";
+}
+
+}  // namespace
+
+std::vector<CommandRow> command_rows(const std::filesystem::path& world_dir, bool schematics) {
   const std::vector<std::string> pw{"plotwright"};
-  return {
+  const std::vector<std::string> pw_server{"plotwright", "server"};
+  std::vector<CommandRow> rows{
       // Selection and inspection.
       {"/inspect", "on/off/1/0/true/false/yes/no/enable/disable",
        "Enable or disable node inspection", pw, &cmd_inspect},
@@ -102,12 +112,47 @@ std::vector<CommandRow> command_rows() {
        pw, &cmd_highlight},
       {"/restore", "", "Restores nodes hidden with Plotwright in the current Plotwright region", pw,
        &cmd_restore},
+      // Files and code.
+      {"/save", "<file>",
+       "Save the current Plotwright region to " + described(world_dir, "<file>.pw"), pw, &cmd_save},
+      {"/allocate", "<file>",
+       "Set the region defined by nodes from " + described(world_dir, "<file>.pw") +
+           " as the current Plotwright region",
+       pw, &cmd_allocate},
+      {"/load", "<file>",
+       "Load nodes from " + described(world_dir, "<file>[.pw[m]]") +
+           " with position 1 of the current Plotwright region as the origin",
+       pw, &cmd_load},
+      {"/lua", "<code>", "Executes <code> as a Lua chunk in the global namespace", pw_server,
+       &cmd_lua},
+      {"/luatransform", "<code>",
+       "Executes <code> as a Lua chunk in the global namespace with the variable pos available, "
+       "for each node in the current Plotwright region",
+       pw_server, &cmd_luatransform},
   };
+  if (schematics) {
+    rows.push_back({"/cbschemcreate", "<file>",
+                    "Save the current Plotwright region using the Cobbleyn Schematic format to " +
+                        described(world_dir, "<filename>.cbs"),
+                    pw, &cmd_cbschemcreate});
+    rows.push_back({"/cbschemplace", "<file>",
+                    "Load nodes from " + described(world_dir, "<file>.cbs") +
+                        " with position 1 of the current Plotwright region as the origin",
+                    pw, &cmd_cbschemplace});
+    rows.push_back({"/cbschemprob", "start/finish/get",
+                    "Begins node probability entry for Cobbleyn schematics, gets the nodes that "
+                    "have probabilities set, or ends node probability entry",
+                    pw, &cmd_cbschemprob});
+  }
+  rows.push_back({"/clearobjects", "", "Clears all objects within the Plotwright region", pw,
+                  &cmd_clearobjects});
+  return rows;
 }
 
 void register_commands(engine::ScriptEnv& env) {
   engine::Server& server = *env.server();
-  for (CommandRow& row : command_rows()) {
+  ENGINE_ASSERT(env.game().has_value());
+  for (CommandRow& row : command_rows(env.game()->world_dir, server.offers_schematics)) {
     const Handler handler = row.handler;
     const engine::Status status = server.register_command(
         row.name,

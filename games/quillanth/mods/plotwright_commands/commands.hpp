@@ -1,9 +1,11 @@
 // The mod's chat commands: one table of rows (name, parameter shown, description,
-// privileges, handler), registered by one loop. Every handler replies through player_notify
+// privileges, handler), registered by one loop; the schematic commands exist only when the
+// server offers schematics while the mod loads. Every handler replies through player_notify
 // and returns no result to the engine. Names carry their own leading "/", so a player types
 // "//set".
 #pragma once
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -21,8 +23,11 @@ struct CommandRow {
   Handler handler;
 };
 
-// Every command of the mod, in the order of the help tables.
-[[nodiscard]] std::vector<CommandRow> command_rows();
+// Every command of the mod, in the order of the help tables; the descriptions of the file
+// commands quote paths in the world folder, and the schematic commands are rows only when
+// schematics are offered.
+[[nodiscard]] std::vector<CommandRow> command_rows(const std::filesystem::path& world_dir,
+                                                   bool schematics);
 void register_commands(engine::ScriptEnv& env);
 
 }  // namespace quillanth::plotwright_commands

@@ -49,4 +49,21 @@ void cmd_flip(engine::ScriptEnv& env, const std::string& name, const std::string
 void cmd_rotate(engine::ScriptEnv& env, const std::string& name, const std::string& param);
 void cmd_orient(engine::ScriptEnv& env, const std::string& name, const std::string& param);
 
+// commands_files.cpp: region files
+void cmd_save(engine::ScriptEnv& env, const std::string& name, const std::string& param);
+void cmd_allocate(engine::ScriptEnv& env, const std::string& name, const std::string& param);
+void cmd_load(engine::ScriptEnv& env, const std::string& name, const std::string& param);
+
+// commands_code.cpp: running code, clearing objects
+void cmd_lua(engine::ScriptEnv& env, const std::string& name, const std::string& param);
+void cmd_luatransform(engine::ScriptEnv& env, const std::string& name, const std::string& param);
+void cmd_clearobjects(engine::ScriptEnv& env, const std::string& name, const std::string& param);
+
+// commands_schematic.cpp: schematics and their probabilities
+void cmd_cbschemcreate(engine::ScriptEnv& env, const std::string& name, const std::string& param);
+void cmd_cbschemplace(engine::ScriptEnv& env, const std::string& name, const std::string& param);
+void cmd_cbschemprob(engine::ScriptEnv& env, const std::string& name, const std::string& param);
+// Registers the probability form's submission handler; only with schematics offered.
+void load_probability_form(engine::ScriptEnv& env);
+
 }  // namespace quillanth::plotwright_commands

@@ -3,6 +3,7 @@
 #include "engine/auth.hpp"
 #include "engine/server.hpp"
 #include "plotwright_commands/commands.hpp"
+#include "plotwright_commands/handlers.hpp"
 #include "plotwright_commands/marker.hpp"
 #include "plotwright_commands/punch.hpp"
 #include "plotwright_commands/selection.hpp"
@@ -18,6 +19,7 @@ void load(engine::ScriptEnv& env, const engine::ModInfo& /*mod*/) {
   load_marker(env);
   load_shared_functions(env);
   register_commands(env);
+  if (env.server()->offers_schematics) load_probability_form(env);
   // Inspection first, so its line comes before a selection's.
   load_punch(env);
 }

@@ -1,5 +1,6 @@
-// What the mod sets up while it loads: the privilege, the 33 commands with their help texts,
-// the selection maps and the two punch handlers in their order.
+// What the mod sets up while it loads: the privilege, the 42 commands with their help texts,
+// the selection maps and the two punch handlers in their order, and what is left out without
+// schematics.
 #include <string>
 #include <vector>
 
@@ -18,7 +19,8 @@ TEST_F(Loading, RegistersThePrivilege) {
   EXPECT_EQ(def->description, "Can use Plotwright commands");
 }
 
-TEST_F(Loading, RegistersThe33CommandsWithTheirHelpTextsAndPrivilege) {
+TEST_F(Loading, RegistersThe42CommandsWithTheirHelpTextsAndPrivileges) {
+  const std::string schems = (game_.world_dir() / "schems").string();
   const std::vector<std::string> help{
       "//inspect on/off/1/0/true/false/yes/no/enable/disable: Enable or disable node inspection",
       "//reset: Reset the region so that it is empty",
@@ -76,14 +78,34 @@ TEST_F(Loading, RegistersThe33CommandsWithTheirHelpTextsAndPrivilege) {
       ("//highlight <node>: Highlight <node> in the current Plotwright region by hiding "
        "everything else non-destructively"),
       "//restore: Restores nodes hidden with Plotwright in the current Plotwright region",
+      "//save <file>: Save the current Plotwright region to \"" + schems + "/<file>.pw\"",
+      ("//allocate <file>: Set the region defined by nodes from \"" + schems +
+       "/<file>.pw\" as the current Plotwright region"),
+      ("//load <file>: Load nodes from \"" + schems +
+       "/<file>[.pw[m]]\" with position 1 of the current Plotwright region as the origin"),
+      "//lua <code>: Executes <code> as a Lua chunk in the global namespace",
+      ("//luatransform <code>: Executes <code> as a Lua chunk in the global namespace with the "
+       "variable pos available, for each node in the current Plotwright region"),
+      ("//cbschemcreate <file>: Save the current Plotwright region using the Cobbleyn Schematic "
+       "format to \"" +
+       schems + "/<filename>.cbs\""),
+      ("//cbschemplace <file>: Load nodes from \"" + schems +
+       "/<file>.cbs\" with position 1 of the current Plotwright region as the origin"),
+      ("//cbschemprob start/finish/get: Begins node probability entry for Cobbleyn schematics, "
+       "gets the nodes that have probabilities set, or ends node probability entry"),
+      "//clearobjects: Clears all objects within the Plotwright region",
   };
   const std::vector<quillanth::plotwright_commands::CommandRow> rows =
-      quillanth::plotwright_commands::command_rows();
+      quillanth::plotwright_commands::command_rows(game_.world_dir(), true);
   ASSERT_EQ(rows.size(), help.size());
   for (std::size_t i = 0; i < rows.size(); ++i) {
     const engine::ChatCommand* command = server().commands().find(rows[i].name);
     ASSERT_NE(command, nullptr) << rows[i].name;
-    EXPECT_EQ(command->privs, std::vector<std::string>{"plotwright"}) << rows[i].name;
+    const bool runs_code = rows[i].name == "/lua" || rows[i].name == "/luatransform";
+    const std::vector<std::string> privs = runs_code
+                                               ? std::vector<std::string>{"plotwright", "server"}
+                                               : std::vector<std::string>{"plotwright"};
+    EXPECT_EQ(command->privs, privs) << rows[i].name;
     EXPECT_EQ(reply("/help " + rows[i].name), help[i]);
   }
 }
@@ -106,6 +128,13 @@ class WithoutSchematics : public CommandsGame {
  protected:
   WithoutSchematics() : CommandsGame(without_schematics()) {}
 };
+
+TEST_F(WithoutSchematics, NoSchematicCommands) {
+  for (const char* command : {"/cbschemcreate", "/cbschemplace", "/cbschemprob"}) {
+    EXPECT_EQ(server().commands().find(command), nullptr) << command;
+  }
+  EXPECT_NE(server().commands().find("/clearobjects"), nullptr);
+}
 
 TEST_F(WithoutSchematics, NoProbabilityMapsAndNoProbabilityForm) {
   EXPECT_FALSE(table().prob_pos.has_value());

@@ -150,6 +150,7 @@ int hex_value(char c) {
 }
 
 std::optional<std::string> unescape(std::string_view field) {
+  if (field.find('%') == std::string_view::npos) return std::string(field);
   std::string out;
   out.reserve(field.size());
   for (std::size_t i = 0; i < field.size(); ++i) {

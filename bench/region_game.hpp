@@ -1,0 +1,122 @@
+// What the region benchmarks share: a game of the base mod and the region-editing library on
+// a world in a temporary folder with a 128^3 region loaded, and the timing helpers that set
+// the counters every region benchmark reports.
+#pragma once
+
+#include <benchmark/benchmark.h>
+#include <stdlib.h>
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <system_error>
+
+#include "builtin/scripts.hpp"
+#include "engine/core.hpp"
+#include "engine/env.hpp"
+#include "engine/map.hpp"
+#include "engine/server.hpp"
+#include "games/quillanth/catalogue.hpp"
+#include "plotwright/plotwright_table.hpp"
+
+namespace bench {
+
+namespace fs = std::filesystem;
+
+inline constexpr int region_side = 128;
+inline constexpr std::int64_t region_cells = std::int64_t{region_side} * region_side * region_side;
+inline const engine::NodePos region_min{0, 2000, 0};
+inline const engine::NodePos region_max =
+    region_min + engine::NodePos{region_side - 1, region_side - 1, region_side - 1};
+
+inline void write_text_file(const fs::path& file, const std::string& text) {
+  fs::create_directories(file.parent_path());
+  std::ofstream(file) << text;
+}
+
+// The game, with the region (and regions_along_x - 1 more beside it along x) loaded. Its
+// temporary folder also serves the benchmarks' own files (dir()).
+class RegionGame {
+ public:
+  explicit RegionGame(int regions_along_x = 1) {
+    std::string pattern = (fs::temp_directory_path() / "quillanth-bench-XXXXXX").string();
+    ENGINE_ASSERT(mkdtemp(pattern.data()) != nullptr);
+    root_ = pattern;
+    const fs::path game = root_ / "games" / "regiongame";
+    write_text_file(game / "game.conf", "name = regiongame\n");
+    write_text_file(game / "mods" / "default" / "mod.conf", "name = default\n");
+    write_text_file(game / "mods" / "plotwright" / "mod.conf", "name = plotwright\n");
+    const fs::path world = root_ / "world";
+    write_text_file(world / "world.conf", "gameid = regiongame\nseed = 1\n");
+    engine::AppConfig config;
+    config.root = QUILLANTH_ROOT;
+    config.data = root_ / "data";
+    config.seed = 1;
+    config.scripts = builtin::scripts();
+    config.mods = quillanth::mods();
+    app_ = std::make_unique<engine::App>(std::move(config));
+    auto started = app_->start_game({"regiongame", game, world, "singleplayer"});
+    ENGINE_ASSERT(started.ok());
+    env_ = std::move(started).value();
+    map().load_area(region_min,
+                    region_max + engine::NodePos{region_side * (regions_along_x - 1), 0, 0});
+  }
+  ~RegionGame() {
+    env_.reset();
+    app_.reset();
+    std::error_code ignored;
+    fs::remove_all(root_, ignored);
+  }
+  RegionGame(const RegionGame&) = delete;
+  RegionGame& operator=(const RegionGame&) = delete;
+
+  [[nodiscard]] engine::ScriptEnv& env() { return *env_; }
+  [[nodiscard]] engine::Server& server() { return *env_->server(); }
+  [[nodiscard]] engine::Map& map() { return server().map(); }
+  [[nodiscard]] quillanth::plotwright::PlotwrightTable& table() {
+    return quillanth::plotwright::plotwright_table(*env_);
+  }
+  [[nodiscard]] const fs::path& dir() const { return root_; }
+  void fill(const std::string& node, const engine::NodePos& lo = region_min,
+            const engine::NodePos& hi = region_max) {
+    ENGINE_ASSERT(table().fill(server(), lo, hi, node).ok());
+  }
+
+ private:
+  fs::path root_;
+  std::unique_ptr<engine::App> app_;
+  std::unique_ptr<engine::ScriptEnv> env_;
+};
+
+// Nanoseconds per cell of the best of a few runs of fn over n cells.
+template <class Fn>
+double best_ns_per_cell(std::int64_t n, Fn&& fn, int runs = 5) {
+  double best = 0;
+  for (int run = 0; run < runs; ++run) {
+    const auto start = std::chrono::steady_clock::now();
+    fn();
+    const std::chrono::duration<double, std::nano> took = std::chrono::steady_clock::now() - start;
+    const double per_cell = took.count() / static_cast<double>(n);
+    if (run == 0 || per_cell < best) best = per_cell;
+  }
+  return best;
+}
+
+// Times the benchmark loop and sets ns_per_node, the baseline's cost and their ratio.
+template <class Fn>
+void run_timed(benchmark::State& state, std::int64_t n, Fn&& fn, double baseline_ns,
+               const char* ratio_name) {
+  const auto start = std::chrono::steady_clock::now();
+  for (auto _ : state) fn();
+  const std::chrono::duration<double, std::nano> took = std::chrono::steady_clock::now() - start;
+  const double per_node = took.count() / static_cast<double>(state.iterations() * n);
+  state.SetItemsProcessed(state.iterations() * n);
+  state.counters["ns_per_node"] = per_node;
+  state.counters["baseline_ns_per_cell"] = baseline_ns;
+  state.counters[ratio_name] = per_node / baseline_ns;
+}
+
+}  // namespace bench

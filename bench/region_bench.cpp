@@ -14,36 +14,30 @@
 // Every pass changes every cell (stone and dirt by turns), so each write reaches the content
 // index and the light model, as it does in play.
 #include <benchmark/benchmark.h>
-#include <stdlib.h>
 #include <sys/resource.h>
 
 #include <algorithm>
 #include <cstdint>
-#include <filesystem>
-#include <fstream>
-#include <memory>
 #include <string>
 #include <vector>
 
-#include "builtin/scripts.hpp"
 #include "engine/core.hpp"
-#include "engine/env.hpp"
 #include "engine/map.hpp"
 #include "engine/server.hpp"
-#include "games/quillanth/catalogue.hpp"
 #include "plotwright/plotwright_table.hpp"
-#include "thread_cpu_time.hpp"
+#include "region_game.hpp"
 
 namespace {
 
-namespace fs = std::filesystem;
 using engine::NodePos;
-using quillanth::plotwright::PlotwrightTable;
 
-constexpr int side = 128;
-constexpr std::int64_t cells = std::int64_t{side} * side * side;
-const NodePos region_min{0, 2000, 0};
-const NodePos region_max = region_min + NodePos{side - 1, side - 1, side - 1};
+using bench::best_ns_per_cell;
+using bench::region_max;
+using bench::region_min;
+using bench::RegionGame;
+using bench::run_timed;
+constexpr int side = bench::region_side;
+constexpr std::int64_t cells = bench::region_cells;
 
 // What the map keeps per node, laid out plainly.
 struct Cell {
@@ -51,73 +45,6 @@ struct Cell {
   std::uint8_t param1 = 0;
   std::uint8_t param2 = 0;
 };
-
-void write_file(const fs::path& file, const std::string& text) {
-  fs::create_directories(file.parent_path());
-  std::ofstream(file) << text;
-}
-
-// A game of the base mod and the library on a world in a temporary folder, with the region
-// (and the region beside it along x) loaded.
-class RegionGame {
- public:
-  explicit RegionGame(int regions_along_x = 1) {
-    std::string pattern = (fs::temp_directory_path() / "quillanth-bench-XXXXXX").string();
-    ENGINE_ASSERT(mkdtemp(pattern.data()) != nullptr);
-    root_ = pattern;
-    const fs::path game = root_ / "games" / "regiongame";
-    write_file(game / "game.conf", "name = regiongame\n");
-    write_file(game / "mods" / "default" / "mod.conf", "name = default\n");
-    write_file(game / "mods" / "plotwright" / "mod.conf", "name = plotwright\n");
-    const fs::path world = root_ / "world";
-    write_file(world / "world.conf", "gameid = regiongame\nseed = 1\n");
-    engine::AppConfig config;
-    config.root = QUILLANTH_ROOT;
-    config.data = root_ / "data";
-    config.seed = 1;
-    config.scripts = builtin::scripts();
-    config.mods = quillanth::mods();
-    app_ = std::make_unique<engine::App>(std::move(config));
-    auto started = app_->start_game({"regiongame", game, world, "singleplayer"});
-    ENGINE_ASSERT(started.ok());
-    env_ = std::move(started).value();
-    map().load_area(region_min, region_max + NodePos{side * (regions_along_x - 1), 0, 0});
-  }
-  ~RegionGame() {
-    env_.reset();
-    app_.reset();
-    std::error_code ignored;
-    fs::remove_all(root_, ignored);
-  }
-  RegionGame(const RegionGame&) = delete;
-  RegionGame& operator=(const RegionGame&) = delete;
-
-  [[nodiscard]] engine::Server& server() { return *env_->server(); }
-  [[nodiscard]] engine::Map& map() { return server().map(); }
-  [[nodiscard]] PlotwrightTable& table() { return quillanth::plotwright::plotwright_table(*env_); }
-  void fill(const std::string& node, const NodePos& lo = region_min,
-            const NodePos& hi = region_max) {
-    ENGINE_ASSERT(table().fill(server(), lo, hi, node).ok());
-  }
-
- private:
-  fs::path root_;
-  std::unique_ptr<engine::App> app_;
-  std::unique_ptr<engine::ScriptEnv> env_;
-};
-
-// Nanoseconds per cell of the best of a few runs of fn over n cells.
-template <class Fn>
-double best_ns_per_cell(std::int64_t n, Fn&& fn) {
-  double best = 0;
-  for (int run = 0; run < 5; ++run) {
-    const double start = bench::thread_cpu_ns();
-    fn();
-    const double per_cell = (bench::thread_cpu_ns() - start) / static_cast<double>(n);
-    if (run == 0 || per_cell < best) best = per_cell;
-  }
-  return best;
-}
 
 // The plain fill of bench/map_bench.cpp: cell by cell in (z, y, x) order.
 double vector_fill_ns() {
@@ -144,28 +71,6 @@ double vector_copy_ns() {
     benchmark::DoNotOptimize(to.data());
     benchmark::ClobberMemory();
   });
-}
-
-// Times fn in the benchmark loop and sets ns_per_node, the baseline's cost and their ratio.
-// prepare runs before each fn, outside the timing (the benchmark's and ns_per_node's alike).
-template <class Fn, class Prepare = void (*)()>
-void run_timed(
-    benchmark::State& state, std::int64_t n, Fn&& fn, double baseline_ns, const char* ratio_name,
-    Prepare&& prepare = [] {}) {
-  double took = 0;
-  for (auto _ : state) {
-    state.PauseTiming();
-    prepare();
-    state.ResumeTiming();
-    const double start = bench::thread_cpu_ns();
-    fn();
-    took += bench::thread_cpu_ns() - start;
-  }
-  const double per_node = took / static_cast<double>(state.iterations() * n);
-  state.SetItemsProcessed(state.iterations() * n);
-  state.counters["ns_per_node"] = per_node;
-  state.counters["baseline_ns_per_cell"] = baseline_ns;
-  state.counters[ratio_name] = per_node / baseline_ns;
 }
 
 long max_rss_kib() {

@@ -14,7 +14,9 @@
 //   the per-node run does ("x_loop_with_pos").
 //
 // Each iteration times the baseline and then the measured operation; the counters take the
-// fastest of each, so a slow disk flush hits neither more than the other.
+// fastest of each, so a slow disk flush hits neither more than the other. Saving is timed by
+// the wall clock, since writing waits on the disk; everything else by the thread's CPU time,
+// as the machine is shared.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -58,25 +60,27 @@ void build_region(RegionGame& game) {
       }
 }
 
-double elapsed_ns(std::chrono::steady_clock::time_point since) {
-  const std::chrono::duration<double, std::nano> took = std::chrono::steady_clock::now() - since;
-  return took.count();
+// Wall-clock nanoseconds, for what waits on the disk.
+double wall_ns() {
+  const std::chrono::duration<double, std::nano> since =
+      std::chrono::steady_clock::now().time_since_epoch();
+  return since.count();
 }
 
 // Runs baseline and measured once per iteration and sets the counters from the fastest of
-// each, per node of n.
+// each, per node of n, as the clock now tells.
 template <class Baseline, class Measured>
-void run_paired(benchmark::State& state, std::int64_t n, Baseline&& baseline, Measured&& measured,
-                const char* ratio_name) {
+void run_paired(benchmark::State& state, std::int64_t n, double (*now)(), Baseline&& baseline,
+                Measured&& measured, const char* ratio_name) {
   double best_baseline = std::numeric_limits<double>::max();
   double best_measured = std::numeric_limits<double>::max();
   for (auto _ : state) {
-    auto start = std::chrono::steady_clock::now();
+    double start = now();
     baseline();
-    best_baseline = std::min(best_baseline, elapsed_ns(start));
-    start = std::chrono::steady_clock::now();
+    best_baseline = std::min(best_baseline, now() - start);
+    start = now();
     measured();
-    best_measured = std::min(best_measured, elapsed_ns(start));
+    best_measured = std::min(best_measured, now() - start);
   }
   const auto nodes = static_cast<double>(n);
   state.SetItemsProcessed(state.iterations() * n);
@@ -98,8 +102,9 @@ void BM_RegionFileSave(benchmark::State& state) {
   const bench::fs::path target = game.dir() / "house.pw";
   const bench::fs::path copy_target = game.dir() / "copy.pw";
   const std::string source(length, 'x');
+  // Writing waits on the disk, which the thread's CPU time would leave out.
   run_paired(
-      state, region_cells,
+      state, region_cells, &wall_ns,
       [&] {
         std::string copy = source;
         benchmark::DoNotOptimize(copy.data());
@@ -120,7 +125,7 @@ void BM_RegionFileVersion(benchmark::State& state) {
   build_region(game);
   const std::string text = saved_text(game);
   run_paired(
-      state, region_cells,
+      state, region_cells, &bench::thread_cpu_ns,
       [&] {
         std::string copy(text.size(), 'x');
         benchmark::DoNotOptimize(copy.data());
@@ -136,7 +141,7 @@ void BM_RegionFileLoad(benchmark::State& state) {
   const bench::fs::path file = game.dir() / "house.pw";
   ENGINE_ASSERT(engine::write_file_atomic(file, text).ok());
   run_paired(
-      state, region_cells,
+      state, region_cells, &bench::thread_cpu_ns,
       [&] {
         auto bytes = engine::read_file_bounded(file, std::size_t{64} << 20);
         ENGINE_ASSERT(std::holds_alternative<std::string>(bytes));
@@ -157,7 +162,7 @@ void lua_per_node(benchmark::State& state, const char* loop, const char* ratio_n
   RegionGame game;
   const NodePos hi = region_min + NodePos{lua_side - 1, lua_side - 1, lua_side - 1};
   run_paired(
-      state, lua_nodes,
+      state, lua_nodes, &bench::thread_cpu_ns,
       [&] { ENGINE_ASSERT(!engine::lua::run_code(game.env(), loop).has_value()); },
       [&] { ENGINE_ASSERT(!engine::lua::run_per_node(game.env(), "x = pos.x", region_min, hi)); },
       ratio_name);

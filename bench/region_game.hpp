@@ -6,7 +6,6 @@
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
-#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -21,6 +20,7 @@
 #include "engine/server.hpp"
 #include "games/quillanth/catalogue.hpp"
 #include "plotwright/plotwright_table.hpp"
+#include "thread_cpu_time.hpp"
 
 namespace bench {
 
@@ -91,28 +91,35 @@ class RegionGame {
   std::unique_ptr<engine::ScriptEnv> env_;
 };
 
-// Nanoseconds per cell of the best of a few runs of fn over n cells.
+// Nanoseconds per cell of the best of a few runs of fn over n cells, in the thread's CPU time.
 template <class Fn>
-double best_ns_per_cell(std::int64_t n, Fn&& fn, int runs = 5) {
+double best_ns_per_cell(std::int64_t n, Fn&& fn) {
   double best = 0;
-  for (int run = 0; run < runs; ++run) {
-    const auto start = std::chrono::steady_clock::now();
+  for (int run = 0; run < 5; ++run) {
+    const double start = thread_cpu_ns();
     fn();
-    const std::chrono::duration<double, std::nano> took = std::chrono::steady_clock::now() - start;
-    const double per_cell = took.count() / static_cast<double>(n);
+    const double per_cell = (thread_cpu_ns() - start) / static_cast<double>(n);
     if (run == 0 || per_cell < best) best = per_cell;
   }
   return best;
 }
 
-// Times the benchmark loop and sets ns_per_node, the baseline's cost and their ratio.
-template <class Fn>
-void run_timed(benchmark::State& state, std::int64_t n, Fn&& fn, double baseline_ns,
-               const char* ratio_name) {
-  const auto start = std::chrono::steady_clock::now();
-  for (auto _ : state) fn();
-  const std::chrono::duration<double, std::nano> took = std::chrono::steady_clock::now() - start;
-  const double per_node = took.count() / static_cast<double>(state.iterations() * n);
+// Times fn in the benchmark loop and sets ns_per_node, the baseline's cost and their ratio.
+// prepare runs before each fn, outside the timing (the benchmark's and ns_per_node's alike).
+template <class Fn, class Prepare = void (*)()>
+void run_timed(
+    benchmark::State& state, std::int64_t n, Fn&& fn, double baseline_ns, const char* ratio_name,
+    Prepare&& prepare = [] {}) {
+  double took = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    prepare();
+    state.ResumeTiming();
+    const double start = thread_cpu_ns();
+    fn();
+    took += thread_cpu_ns() - start;
+  }
+  const double per_node = took / static_cast<double>(state.iterations() * n);
   state.SetItemsProcessed(state.iterations() * n);
   state.counters["ns_per_node"] = per_node;
   state.counters["baseline_ns_per_cell"] = baseline_ns;

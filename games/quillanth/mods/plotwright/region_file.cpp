@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 #include "engine/core.hpp"
 #include "engine/items.hpp"
@@ -334,8 +335,9 @@ SerializedRegion serialize_region(const engine::RegionBuffer& region,
   return out;
 }
 
-std::optional<RegionText> parse_region_text(std::string_view text,
-                                            const engine::Registry& registry) {
+std::optional<RegionText> parse_region_text(std::string_view text, const engine::Registry& registry,
+                                            RegionRead read) {
+  const bool keep_meta = read == RegionRead::whole;
   LineReader lines(text);
   RegionText out;
 
@@ -407,7 +409,7 @@ std::optional<RegionText> parse_region_text(std::string_view text,
     if (!cell || !fields || !lists) return std::nullopt;
     engine::NodeMeta meta(&registry);
     if (!read_meta_record(lines, registry, *fields, *lists, meta)) return std::nullopt;
-    out.meta.emplace(*cell, std::move(meta));
+    if (keep_meta) out.meta.emplace(*cell, std::move(meta));
     next_cell = *cell + 1;
   }
 
@@ -424,7 +426,7 @@ std::optional<RegionText> parse_region_text(std::string_view text,
     const std::optional<double> timeout = time_of((*f)[3]);
     const std::optional<double> elapsed = time_of((*f)[4]);
     if (!cell || !timeout || !elapsed) return std::nullopt;
-    out.timers.emplace(*cell, engine::NodeTimer{*timeout, *elapsed});
+    if (keep_meta) out.timers.emplace(*cell, engine::NodeTimer{*timeout, *elapsed});
     next_cell = *cell + 1;
   }
 
@@ -433,7 +435,7 @@ std::optional<RegionText> parse_region_text(std::string_view text,
   return out;
 }
 
-engine::RegionBuffer region_buffer(const RegionText& region, engine::Map& map, const Pos& origin) {
+engine::RegionBuffer region_buffer(RegionText region, engine::Map& map, const Pos& origin) {
   const Box box = box_at(wide(origin), region.size);
   engine::RegionBuffer buffer = engine::RegionBuffer::blank(to_pos(box.lo), to_pos(box.hi));
   std::vector<engine::ContentId> ids;
@@ -450,8 +452,8 @@ engine::RegionBuffer region_buffer(const RegionText& region, engine::Map& map, c
     std::fill_n(buffer.param2.begin() + static_cast<std::ptrdiff_t>(at), length, run.param2);
     at += length;
   }
-  buffer.meta = region.meta;
-  buffer.timers = region.timers;
+  buffer.meta = std::move(region.meta);
+  buffer.timers = std::move(region.timers);
   return buffer;
 }
 
@@ -468,11 +470,13 @@ SerializedResult serialize(Server& server, const Pos& p1, const Pos& p2) {
 }
 
 int version(const Server& server, const std::string& text) {
-  return parse_region_text(text, server.registry()) ? region_file_version : 0;
+  return parse_region_text(text, server.registry(), RegionRead::without_meta) ? region_file_version
+                                                                              : 0;
 }
 
 MovedResult allocate(const Server& server, const Pos& origin, const std::string& text) {
-  const std::optional<RegionText> region = parse_region_text(text, server.registry());
+  const std::optional<RegionText> region =
+      parse_region_text(text, server.registry(), RegionRead::without_meta);
   if (!region) return MovedResult::failure(invalid_region_file);
   const Box box = box_at(wide(origin), region->size);
   if (!within_world(box)) return MovedResult::failure("region outside the world: " + box_text(box));
@@ -480,11 +484,11 @@ MovedResult allocate(const Server& server, const Pos& origin, const std::string&
 }
 
 CountResult deserialize(Server& server, const Pos& origin, const std::string& text) {
-  const std::optional<RegionText> region = parse_region_text(text, server.registry());
+  std::optional<RegionText> region = parse_region_text(text, server.registry());
   if (!region) return CountResult::failure(invalid_region_file);
   const Box box = box_at(wide(origin), region->size);
   if (auto refusal = prepare(server, volume_of(box), {box})) return CountResult::failure(*refusal);
-  return write_within_hook_cap(server, region_buffer(*region, server.map(), origin));
+  return write_within_hook_cap(server, region_buffer(std::move(*region), server.map(), origin));
 }
 
 }  // namespace

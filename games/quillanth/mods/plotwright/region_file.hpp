@@ -77,16 +77,21 @@ struct RegionText {
                                                 const engine::Registry& registry,
                                                 std::size_t max_bytes = max_region_file_bytes);
 
+// What reading a text keeps: everything, or (for a caller that needs only the box, its names
+// and runs) no metadata and no timers, which are checked all the same.
+enum class RegionRead { whole, without_meta };
+
 // The region of a complete, valid version-1 text; nothing for any other text (damaged,
 // truncated, not ours, or of a newer version). Item strings are read through the registry,
 // which the metadata refers to afterwards.
 [[nodiscard]] std::optional<RegionText> parse_region_text(std::string_view text,
-                                                          const engine::Registry& registry);
+                                                          const engine::Registry& registry,
+                                                          RegionRead read = RegionRead::whole);
 
 // The buffer that writes a parsed region with its low corner at origin: names through
-// aliases to content ids ("ignore" cells stay content_ignore), with its metadata and timers.
-// The box must lie within the world.
-[[nodiscard]] engine::RegionBuffer region_buffer(const RegionText& region, engine::Map& map,
+// aliases to content ids ("ignore" cells stay content_ignore), with its metadata and timers,
+// which move into it. The box must lie within the world.
+[[nodiscard]] engine::RegionBuffer region_buffer(RegionText region, engine::Map& map,
                                                  const Pos& origin);
 
 // Sets the table's serialize, version, allocate and deserialize.

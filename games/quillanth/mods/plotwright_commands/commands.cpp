@@ -5,6 +5,7 @@
 #include "engine/chat.hpp"
 #include "engine/server.hpp"
 #include "plotwright_commands/handlers.hpp"
+#include "plotwright_commands/schems.hpp"
 
 namespace quillanth::plotwright_commands {
 
@@ -12,15 +13,15 @@ namespace {
 
 // A path in the world's "schems" folder as the descriptions show it.
 std::string described(const std::filesystem::path& world_dir, const std::string& file) {
-  return "\"" + (world_dir / "schems" / file).string() + "\"";
+  return quoted((world_dir / "schems" / file).string());
 }
 
 }  // namespace
 
-std::vector<CommandRow> command_rows(const std::filesystem::path& world_dir, bool schematics) {
+std::vector<CommandRow> command_rows(const std::filesystem::path& world_dir) {
   const std::vector<std::string> pw{"plotwright"};
   const std::vector<std::string> pw_server{"plotwright", "server"};
-  std::vector<CommandRow> rows{
+  return {
       // Selection and inspection.
       {"/inspect", "on/off/1/0/true/false/yes/no/enable/disable",
        "Enable or disable node inspection", pw, &cmd_inspect},
@@ -129,30 +130,28 @@ std::vector<CommandRow> command_rows(const std::filesystem::path& world_dir, boo
        "Executes <code> as a Lua chunk in the global namespace with the variable pos available, "
        "for each node in the current Plotwright region",
        pw_server, &cmd_luatransform},
+      {"/cbschemcreate", "<file>",
+       "Save the current Plotwright region using the Cobbleyn Schematic format to " +
+           described(world_dir, "<filename>.cbs"),
+       pw, &cmd_cbschemcreate, true},
+      {"/cbschemplace", "<file>",
+       "Load nodes from " + described(world_dir, "<file>.cbs") +
+           " with position 1 of the current Plotwright region as the origin",
+       pw, &cmd_cbschemplace, true},
+      {"/cbschemprob", "start/finish/get",
+       "Begins node probability entry for Cobbleyn schematics, gets the nodes that have "
+       "probabilities set, or ends node probability entry",
+       pw, &cmd_cbschemprob, true},
+      {"/clearobjects", "", "Clears all objects within the Plotwright region", pw,
+       &cmd_clearobjects},
   };
-  if (schematics) {
-    rows.push_back({"/cbschemcreate", "<file>",
-                    "Save the current Plotwright region using the Cobbleyn Schematic format to " +
-                        described(world_dir, "<filename>.cbs"),
-                    pw, &cmd_cbschemcreate});
-    rows.push_back({"/cbschemplace", "<file>",
-                    "Load nodes from " + described(world_dir, "<file>.cbs") +
-                        " with position 1 of the current Plotwright region as the origin",
-                    pw, &cmd_cbschemplace});
-    rows.push_back({"/cbschemprob", "start/finish/get",
-                    "Begins node probability entry for Cobbleyn schematics, gets the nodes that "
-                    "have probabilities set, or ends node probability entry",
-                    pw, &cmd_cbschemprob});
-  }
-  rows.push_back({"/clearobjects", "", "Clears all objects within the Plotwright region", pw,
-                  &cmd_clearobjects});
-  return rows;
 }
 
 void register_commands(engine::ScriptEnv& env) {
   engine::Server& server = *env.server();
   ENGINE_ASSERT(env.game().has_value());
-  for (CommandRow& row : command_rows(env.game()->world_dir, server.offers_schematics)) {
+  for (CommandRow& row : command_rows(env.game()->world_dir)) {
+    if (row.needs_schematics && !server.offers_schematics) continue;
     const Handler handler = row.handler;
     const engine::Status status = server.register_command(
         row.name,

@@ -21,13 +21,12 @@ struct CommandRow {
   std::string description;
   std::vector<std::string> privs;
   Handler handler;
+  bool needs_schematics = false;  // registered only when the server offers schematics
 };
 
 // Every command of the mod, in the order of the help tables; the descriptions of the file
-// commands quote paths in the world folder, and the schematic commands are rows only when
-// schematics are offered.
-[[nodiscard]] std::vector<CommandRow> command_rows(const std::filesystem::path& world_dir,
-                                                   bool schematics);
+// commands quote paths in world_dir's "schems" folder.
+[[nodiscard]] std::vector<CommandRow> command_rows(const std::filesystem::path& world_dir);
 void register_commands(engine::ScriptEnv& env);
 
 }  // namespace quillanth::plotwright_commands

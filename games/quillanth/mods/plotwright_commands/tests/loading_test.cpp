@@ -96,7 +96,7 @@ TEST_F(Loading, RegistersThe42CommandsWithTheirHelpTextsAndPrivileges) {
       "//clearobjects: Clears all objects within the Plotwright region",
   };
   const std::vector<quillanth::plotwright_commands::CommandRow> rows =
-      quillanth::plotwright_commands::command_rows(game_.world_dir(), true);
+      quillanth::plotwright_commands::command_rows(game_.world_dir());
   ASSERT_EQ(rows.size(), help.size());
   for (std::size_t i = 0; i < rows.size(); ++i) {
     const engine::ChatCommand* command = server().commands().find(rows[i].name);

@@ -95,6 +95,9 @@ StartedGame start_test_game(const fs::path& root, const GameFolders& folders,
   config.mods = std::move(mods);
   StartedGame game;
   game.app = std::make_unique<engine::App>(std::move(config));
+  // Tests step worlds without players near the blocks they look at: everything loaded steps,
+  // unless a test asks for an active area.
+  game.app->settings().set("active_area_blocks", "0");
   for (const auto& [key, value] : options.settings) game.app->settings().set(key, value);
   const engine::GameStart start{folders.game_dir.filename().string(), folders.game_dir,
                                 folders.world_dir, options.single_player,

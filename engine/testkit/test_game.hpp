@@ -40,7 +40,8 @@ struct TestGameOptions {
   // Further files written into the world folder before the game starts, by path relative to
   // the world folder (e.g. "worldmods/<mod>/data.conf"); written after world_mods.
   std::map<std::string, std::string> world_files;
-  // Settings put in the store before the game starts.
+  // Settings put in the store before the game starts, after "active_area_blocks" = 0 (every
+  // loaded block steps).
   std::map<std::string, std::string> settings;
   std::uint64_t seed = 1;
   // The game's own player (engine::GameStart); nothing for a game with several players.

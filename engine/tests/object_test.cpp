@@ -456,7 +456,8 @@ TEST_F(ObjectWorld, UnloadingStoresEntitiesAndLoadingActivatesThemWithTheSeconds
   map().unload_area(NodePos{20, 3, 20}, NodePos{20, 3, 20});
   EXPECT_FALSE(mob.is_valid());
   EXPECT_TRUE(other.is_valid());
-  const std::vector<StoredObject> expected{{"test:walker", {20.5, 3, 20.25}, "hunger=7"}};
+  const std::vector<StoredObject> expected{
+      {"test:walker", {20.5, 3, 20.25}, "hunger=7", server().game_time()}};
   EXPECT_EQ(objects().stored_objects(block), expected);
 
   game.step(1.0, 30);

@@ -4,9 +4,14 @@
 // Guarantees:
 // - A block is loaded or not. Any position in a block that is not loaded reads as "ignore"
 //   with params 0, and writes there (nodes, metadata, timers) do nothing.
-// - Blocks are never dropped: an unloaded block keeps its nodes, metadata and timers, and
-//   loading it again brings them back; a block loaded for the first time is made by the
-//   generator (by default all air).
+// - An unloaded block keeps its nodes, metadata and timers, and loading it again brings them
+//   back; a block loaded for the first time is made by the generator (by default all air).
+//   A block handed back to storage (drop_block) leaves memory: loading it again asks the
+//   block source to put it back, and it is never generated over.
+// - A loaded block is active or not; only active blocks step (periodic node actions, node
+//   timers, entities). Until set_active_area narrows it, every loaded block is active. A
+//   block's timers stand still while it is inactive or stored and, when it becomes active
+//   again, are given every second that passed.
 // - Every visible order is fixed: blocks by (z, y, x) of their block position, nodes inside a
 //   block by (z, y, x); nearest_node by shells, within a shell by (y, x, z).
 // - set_node runs the old node's destructed hook, replaces the node, drops its metadata,
@@ -36,6 +41,7 @@
 #include <set>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "engine/core.hpp"
@@ -228,6 +234,10 @@ class BlockWriter {
 using MapGenerator = std::function<void(const NodePos& block_min, BlockWriter& writer)>;
 using BlockLoadCallback = std::function<void(const NodePos& block_pos, double seconds_stored)>;
 using BlockUnloadCallback = std::function<void(const NodePos& block_pos)>;
+// Called when a block becomes active or stops being active.
+using BlockActivityCallback = std::function<void(const NodePos& block_pos)>;
+// Asked to put a dropped block back (store_block or mark_block_unreadable) before it loads.
+using BlockSource = std::function<void(const NodePos& block_pos)>;
 // Called for a timer that ran out, with its full elapsed time; true restarts it.
 using TimerFire = std::function<bool(const NodePos& pos, double elapsed)>;
 // Called after set_node or swap_node changed the content id of a loaded node (not for a
@@ -408,14 +418,45 @@ class Map {
   // were stored. The load callbacks run afterwards, block by block in block order (seconds
   // stored is 0 for a new block). Returns the number of blocks that became loaded.
   int load_area(const NodePos& p1, const NodePos& p2);
-  // Unloads every loaded block touching the box. The unload callbacks run first, in block
-  // order, while the blocks are still loaded. Returns the number of blocks unloaded.
+  // Unloads every loaded block touching the box. Active ones stop being active first (their
+  // deactivate callbacks run), then the unload callbacks run, in block order, while the blocks
+  // are still loaded. Returns the number of blocks unloaded.
   int unload_area(const NodePos& p1, const NodePos& p2);
+  // Hands a stored block that has no unsaved change back to storage: its memory is freed and
+  // loading it again asks the block source first. False (nothing done) for a block that is
+  // loaded, changed, or not in memory.
+  bool drop_block(const NodePos& block_pos);
+  void set_block_source(BlockSource source) { block_source_ = std::move(source); }
+  // Whether the block was dropped and has not been put back since.
+  [[nodiscard]] bool is_block_dropped(const NodePos& block_pos) const {
+    return dropped_.count(pos_key(block_pos)) != 0;
+  }
+
+  // The active area. Makes active exactly the loaded blocks within radius blocks on every
+  // axis of one of the centre blocks; a radius of 0 makes every loaded block active, now and
+  // as blocks load. Blocks that stop being active have their deactivate callbacks run, then
+  // those that become active have their timers advanced and their activate callbacks run,
+  // each in block order.
+  void set_active_area(const std::vector<NodePos>& centre_blocks, int radius);
+  [[nodiscard]] bool is_block_active(const NodePos& block_pos) const {
+    const Slot* slot = find_slot(block_pos);
+    return slot != nullptr && slot->active;
+  }
+  // Active block positions in block order.
+  [[nodiscard]] std::vector<NodePos> active_blocks() const;
+  // Loaded blocks that are not active, lie farther than distance blocks on some axis from
+  // every centre block, and had no write since game time idle_since; in block order.
+  [[nodiscard]] std::vector<NodePos> idle_blocks(const std::vector<NodePos>& centre_blocks,
+                                                 int distance, double idle_since) const;
+  void on_block_activate(BlockActivityCallback fn) { activate_callbacks_.push_back(std::move(fn)); }
+  void on_block_deactivate(BlockActivityCallback fn) {
+    deactivate_callbacks_.push_back(std::move(fn));
+  }
   [[nodiscard]] bool is_loaded(const NodePos& pos) const;
   [[nodiscard]] bool is_block_loaded(const NodePos& block_pos) const;
   // Loaded block positions in block order.
   [[nodiscard]] std::vector<NodePos> loaded_blocks() const;
-  // Every block that exists, loaded or stored, in block order.
+  // Every block in memory, loaded or stored, in block order.
   [[nodiscard]] std::vector<NodePos> all_blocks() const;
   // A block, loaded or stored; nullptr when it never existed.
   [[nodiscard]] const Block* find_block(const NodePos& block_pos) const;
@@ -429,8 +470,8 @@ class Map {
   [[nodiscard]] std::vector<NodePos> changed_blocks() const;
   [[nodiscard]] bool is_block_changed(const NodePos& block_pos) const;
   void mark_block_saved(const NodePos& block_pos);
-  // The game time a block's timers are counted up to: now for a loaded block, the time of
-  // unloading for a stored one.
+  // The game time a block's timers are counted up to: now for an active block, the time it
+  // stopped being active for an inactive or stored one.
   [[nodiscard]] double timers_current_at(const NodePos& block_pos) const;
   // A block whose stored record cannot be read: it never loads and is never generated, so
   // it reads as "ignore" and nothing overwrites the record.
@@ -450,7 +491,7 @@ class Map {
   // Metadata and timers.
   [[nodiscard]] MetaHandle meta(const NodePos& pos) { return {*this, pos}; }
   [[nodiscard]] TimerHandle timer(const NodePos& pos) { return {*this, pos}; }
-  // Adds dtime (>= 0) to every started timer of the loaded blocks, in block order then node
+  // Adds dtime (>= 0) to every started timer of the active blocks, in block order then node
   // order, and for each timer that reached its timeout stops it and calls fire with the full
   // elapsed; a true result restarts it with the same timeout. Timers started while stepping
   // begin counting at the next step.
@@ -482,9 +523,11 @@ class Map {
   struct Slot {
     std::unique_ptr<Block> block;
     bool loaded = false;
-    double stored_at = 0;  // game time of unloading
-    bool changed = true;   // since the last save
-    ContentIndex index;    // current while loaded, empty while stored
+    bool active = false;
+    double stored_at = 0;   // game time the block stopped being active
+    double touched_at = 0;  // game time of the last write or loading
+    bool changed = true;    // since the last save
+    ContentIndex index;     // current while loaded, empty while stored
   };
 
   [[nodiscard]] const Slot* find_slot(const NodePos& block_pos) const {
@@ -514,9 +557,18 @@ class Map {
     if (slot == nullptr || !slot->loaded) return nullptr;
     // Every writer reaches a block through here, so this is where it counts as changed.
     slot->changed = true;
+    slot->touched_at = game_time_;
     return slot->block.get();
   }
-  void add_loaded_key(std::int64_t key);
+  static void insert_key(std::vector<std::int64_t>& keys, std::int64_t key);
+  static void erase_key(std::vector<std::int64_t>& keys, std::int64_t key);
+  // Makes a loaded block active: its timers take the seconds they stood still.
+  void activate(Slot& slot, std::int64_t key);
+  void deactivate(Slot& slot, std::int64_t key);
+  // Advances the timers of an inactive block to now, so a timer written there counts from now.
+  void bring_timers_to_now(Slot& slot) const;
+  // Brings a dropped block back through the source; the slot, or nullptr when it did not read.
+  Slot* restore_dropped(const NodePos& block_pos);
   // write_region's copy of the buffer's cells into the loaded blocks (region.cpp).
   long long copy_region_cells(const RegionBuffer& region, RegionWrite how,
                               std::vector<std::uint8_t>& hook_flags,
@@ -535,6 +587,10 @@ class Map {
   MapGenerator generator_;
   std::vector<BlockLoadCallback> load_callbacks_;
   std::vector<BlockUnloadCallback> unload_callbacks_;
+  std::vector<BlockActivityCallback> activate_callbacks_;
+  std::vector<BlockActivityCallback> deactivate_callbacks_;
+  BlockSource block_source_;
+  bool all_active_ = true;
   ProtectionRule protection_rule_;
   std::vector<ProtectionViolation> violations_;
   std::deque<NodeChangeCallback> node_change_callbacks_;
@@ -544,8 +600,8 @@ class Map {
   // Keeps the block's content index current and tells the node-change callbacks.
   void content_changed(Slot& slot, const NodePos& pos, ContentId old_id, ContentId new_id);
 
-  // By pos_key of the block position. Slots are never erased and the hash map's elements
-  // never move, which keeps the one-entry lookup cache valid.
+  // By pos_key of the block position. The hash map's elements never move; drop_block, the one
+  // place that erases a slot, clears the one-entry lookup cache.
   std::unordered_map<std::int64_t, Slot> blocks_;
   mutable std::int64_t cached_key_ = 0;
   mutable const Slot* cached_slot_ = nullptr;
@@ -554,6 +610,8 @@ class Map {
   mutable const Block* cached_block_ = nullptr;
   // pos_key of the loaded blocks, ascending: block order.
   std::vector<std::int64_t> loaded_keys_;
+  std::vector<std::int64_t> active_keys_;     // pos_key of the active blocks, ascending
+  std::unordered_set<std::int64_t> dropped_;  // pos_key of blocks handed back to storage
   // The last name set_node resolved, while the registry's names resolve as they did then.
   std::string cached_name_;
   ContentId cached_name_id_ = 0;

@@ -4,9 +4,10 @@
 // - Each action keeps its own time accumulator. When a step brings it to the interval, the
 //   interval is subtracted and the action makes one pass; a step longer than the interval
 //   still makes one pass, and only the time short of the next interval is kept.
-// - Actions pass in registration order. A pass visits the blocks loaded when it began by
-//   (z, y, x) and, inside a block, the nodes that matched when the block's turn came by
-//   (z, y, x); it touches only blocks that hold a matching id and only the matching nodes.
+// - Actions pass in registration order. A pass visits the active blocks (engine/map.hpp) when
+//   it began that are still active when their turn comes, by (z, y, x), and, inside a block,
+//   the nodes that matched when the block's turn came by (z, y, x); it touches only blocks
+//   that hold a matching id and only the matching nodes.
 // - A visited node runs the action when it still matches, when one of its 26 neighbours
 //   matches a neighbour entry (always, without neighbour entries), and then with chance 1 in
 //   N drawn from the environment's generator, in that order.

@@ -23,11 +23,13 @@
 //   Sideways and upward moves only stop at blocking cells ahead, so a box inside one moves
 //   out of it by a hop.
 //   Non-physical entities move freely.
-// - Unloading a block stores each entity whose position lies in it as (kind, position,
-//   static data) and removes it; loading the block activates the stored ones again with the
-//   game seconds the block spent stored. An entity that ends its step in a block that is not
-//   loaded is stored with that block the same way. Records of a kind that is no longer
-//   registered stay stored (with a warning) and are never dropped.
+// - Only entities in active blocks (engine/map.hpp) step. A block that stops being active
+//   (unloading included) stores each entity whose position lies in it as (kind, position,
+//   static data, game time) and removes it; when the block is active again the stored ones
+//   are activated with the game seconds since each was stored. An entity that starts or ends
+//   its step in a block that is not active is stored with that block the same way. A stored
+//   entity counts towards nothing: queries see only active objects. Records of a kind that is
+//   no longer registered stay stored (with a warning) and are never dropped.
 // - A logic object is destroyed only after the outermost call into entity logic returns, so
 //   an entity may remove itself (or another) from any of its hooks.
 // - Queries and block storage look only at the blocks they concern: the store keeps, per
@@ -88,6 +90,9 @@ struct StoredObject {
   std::string kind;
   Vec3 pos;
   std::string static_data;
+  // The game time it was stored; nothing for the record of an entity that was active when
+  // the save that wrote it was made (loading counts it as stored from then on).
+  std::optional<double> stored_at;
   friend bool operator==(const StoredObject&, const StoredObject&) = default;
 };
 
@@ -219,7 +224,7 @@ class ObjectStore {
   // Block positions that have stored records, in block order.
   [[nodiscard]] std::vector<NodePos> blocks_with_stored_objects() const;
   // What saving the block now would keep: its stored records, then a record (with fresh
-  // static data) of every entity in it, in id order.
+  // static data and no storage time) of every entity in it, in id order.
   [[nodiscard]] std::vector<StoredObject> records_for_block(const NodePos& block_pos) const;
 
   // The entities stage: physics then step for each entity, in id order.
@@ -275,8 +280,8 @@ class ObjectStore {
   void remove_entity(ObjectId id);
   void move_with_physics(Object& object, double dtime);
   void store_entity(ObjectId id);
-  void on_block_unloaded(const NodePos& block_pos);
-  void on_block_loaded(const NodePos& block_pos, double seconds_stored);
+  void on_block_deactivated(const NodePos& block_pos);
+  void on_block_activated(const NodePos& block_pos);
   [[nodiscard]] Vec3 object_pos(const Object& object) const;
 
   Server& server_;

@@ -12,6 +12,14 @@
 //   5. entities, 6. liquid flow (engine/liquids.hpp) then periodic node actions, 7. node
 //   timers (stages other layers install).
 //   Last, a save when "save_interval" seconds of game time (default 30) passed since the last.
+// Before the deferred calls, the map loads around every connected player and the active area
+// is set (engine/map.hpp): the blocks within "active_area_blocks" (default 3) blocks on every
+// axis of a connected player's block; 0 makes every loaded block active. Only the active area
+// steps its entities, periodic node actions and node timers. After a periodic save has
+// committed, the blocks outside the active area that lie farther than
+// "unload_distance_blocks" (default 6) blocks from every connected player and had no write for
+// "unload_after_seconds" (default 30) seconds of game time are unloaded and handed back to
+// storage; a world without a folder, or with the active area at 0, unloads nothing.
 // Players are moved only by set_pos and by falling: a player who does not hold "fly" falls
 // under player_gravity onto the first walkable node below and stands on it; in a liquid the
 // fall slows to player_sink_speed divided by the liquid's viscosity and the fall starts anew.
@@ -62,6 +70,14 @@ inline constexpr int max_breath = 11;
 inline constexpr double player_gravity = 9.81;
 inline constexpr double player_sink_speed = 2.0;  // in a liquid of viscosity 1
 inline constexpr double safe_fall_height = 4.0;
+
+// The active area and unloading settings where unset or unreadable.
+inline constexpr int default_active_area_blocks = 3;
+inline constexpr int default_unload_distance_blocks = 6;
+inline constexpr double default_unload_after_seconds = 30.0;
+// "active_area_blocks" and "unload_distance_blocks": whole numbers of at least 0.
+[[nodiscard]] int active_area_blocks(const Settings& settings);
+[[nodiscard]] int unload_distance_blocks(const Settings& settings);
 
 // The largest distance, in nodes, at which a player may act on a node's form or lists.
 inline constexpr double node_form_reach = 10.0;
@@ -331,6 +347,10 @@ class Server {
   void run_deferred();
   // Loads the area around every connected player; players move by set_pos alone.
   void load_around_players();
+  // Sets the map's active area around the connected players.
+  void update_active_area();
+  // The blocks of the connected players, in join order.
+  [[nodiscard]] std::vector<NodePos> player_blocks() const;
   // Lets every connected player fall (player_fall.cpp).
   void move_players(double dtime);
   void fall(Player& player, double dtime);
@@ -348,6 +368,8 @@ class Server {
   void remove_player(const std::string& name);
   // Storage steps (saving.cpp).
   void save_if_due();
+  // Unloads and drops the blocks a save has just committed that lie far from every player.
+  void unload_far_blocks(const std::vector<NodePos>& idle);
   void save_block_before_unload(const NodePos& block_pos);
   void dispatch_command(Player& player, const CommandCall& call);
   void register_builtin_commands();

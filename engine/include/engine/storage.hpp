@@ -12,7 +12,9 @@
 // - A world.sqlite that is no database, is damaged, lacks a table or was written by a newer
 //   version is refused when the storage opens, before anything is written to it.
 // - A block is one versioned binary record, zlib-compressed: its name table, content ids,
-//   param1, param2, metadata fields and inventories, node timers and stored objects. Blocks
+//   param1, param2 (a block of one node throughout keeps that node once), metadata fields
+//   and inventories, node timers and stored objects with the game time each was stored.
+//   Records of every earlier version are read. Blocks
 //   the map has not changed since the last save, whose objects are unchanged too, are not
 //   rewritten.
 // - Loading resolves stored node and item names through the registry's aliases, forced ones
@@ -58,7 +60,7 @@ inline constexpr std::string_view world_db_file = "world.sqlite";
 inline constexpr double default_save_interval = 30.0;
 
 // The version written into every block record; older versions are read, newer refused.
-inline constexpr std::uint8_t block_record_version = 1;
+inline constexpr std::uint8_t block_record_version = 2;
 
 // One block as the database keeps it. block is nothing for a record that only keeps objects
 // (entities stored where the map never made a block).
@@ -75,8 +77,26 @@ struct BlockRecord {
                                               const std::vector<StoredObject>& objects,
                                               const Registry& registry, Log* log = nullptr,
                                               const NodePos& block_pos = {});
-// Reads a record back; a failure names what is wrong. Names go through aliases and get
-// content ids from the registry.
+// Encodes records as encode_block_record does, with one compression state for all of them.
+class BlockRecordEncoder {
+ public:
+  BlockRecordEncoder();
+  ~BlockRecordEncoder();
+  BlockRecordEncoder(const BlockRecordEncoder&) = delete;
+  BlockRecordEncoder& operator=(const BlockRecordEncoder&) = delete;
+
+  [[nodiscard]] std::string encode(const Block* block, double stored_at,
+                                   const std::vector<StoredObject>& objects,
+                                   const Registry& registry, Log* log = nullptr,
+                                   const NodePos& block_pos = {});
+
+ private:
+  struct Stream;
+  std::unique_ptr<Stream> stream_;
+};
+
+// Reads a record back (every version written so far); a failure names what is wrong. Names go
+// through aliases and get content ids from the registry.
 [[nodiscard]] Result<BlockRecord> decode_block_record(std::string_view bytes, Registry& registry);
 
 // An inventory's lists (names, widths, sizes, item strings) as bytes, and back.
@@ -163,6 +183,12 @@ class WorldStorage {
   // Every readable block goes into the map as stored (not loaded) and its objects into the
   // store; every undecodable one is logged and marked unreadable in the map.
   Status load_blocks(Map& map, ObjectStore* objects);
+  // Puts a block that the map dropped back into it from its record (the map's block source);
+  // a record that no longer reads is logged and the block marked unreadable.
+  void reload_block(Map& map, const NodePos& block_pos);
+  // Whether the last save (or loading) left exactly these object records for the block.
+  [[nodiscard]] bool holds_objects(const NodePos& block_pos,
+                                   const std::vector<StoredObject>& records) const;
   // The player records, by name.
   [[nodiscard]] Result<std::map<std::string, PlayerRecord>> load_players(const Registry& registry);
   // Puts every readable authentication record into the handler (names it already has are
@@ -184,6 +210,7 @@ class WorldStorage {
 
  private:
   [[nodiscard]] Result<WorldDatabase*> database(bool create);
+  [[nodiscard]] Result<BlockRecord> read_block(Map& map, const NodePos& block_pos);
   Status write_seed(std::uint64_t seed);
 
   std::filesystem::path world_dir_;

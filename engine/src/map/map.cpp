@@ -2,6 +2,8 @@
 #include "engine/map.hpp"
 
 #include <algorithm>
+#include <cstdlib>
+#include <iterator>
 #include <utility>
 
 #include "engine/log.hpp"
@@ -182,12 +184,18 @@ int Map::load_area(const NodePos& p1, const NodePos& p2) {
     double seconds_stored;
   };
   std::vector<Loaded> loaded;
+  std::vector<std::int64_t> activated;
   for_each_block_pos(block_range(lo, hi), [&](const NodePos& bp) {
+    const std::int64_t key = pos_key(bp);
     Slot* slot = find_slot(bp);
     if (slot != nullptr && slot->loaded) return;
+    if (slot == nullptr && dropped_.count(key) != 0) {
+      slot = restore_dropped(bp);
+      if (slot == nullptr) return;
+    }
     if (slot == nullptr) {
       // A damaged stored block stays out of play rather than being generated over.
-      if (unreadable_.count(pos_key(bp)) != 0) return;
+      if (unreadable_.count(key) != 0) return;
       Slot fresh;
       fresh.block = std::make_unique<Block>();
       if (generator_) {
@@ -195,27 +203,159 @@ int Map::load_area(const NodePos& p1, const NodePos& p2) {
         generator_(block_min_of(bp), writer);
       }
       fresh.loaded = true;
+      fresh.stored_at = game_time_;
+      fresh.touched_at = game_time_;
       fresh.index.rebuild(*fresh.block);
       // A generator that loaded this very block itself has already put it in place.
-      if (!blocks_.emplace(pos_key(bp), std::move(fresh)).second) return;
-      add_loaded_key(pos_key(bp));
+      auto [it, made] = blocks_.emplace(key, std::move(fresh));
+      if (!made) return;
+      insert_key(loaded_keys_, key);
+      if (all_active_) {
+        activate(it->second, key);
+        activated.push_back(key);
+      }
       loaded.push_back({bp, 0});
       return;
     }
-    // Timers go on counting while the block is stored: the next step fires them with the
-    // whole elapsed time.
     const double seconds = std::max(0.0, game_time_ - slot->stored_at);
-    for (auto& entry : slot->block->timers) entry.second.elapsed += seconds;
-    if (seconds > 0 && !slot->block->timers.empty()) slot->changed = true;
     slot->index.rebuild(*slot->block);
     slot->loaded = true;
-    add_loaded_key(pos_key(bp));
+    slot->touched_at = game_time_;
+    insert_key(loaded_keys_, key);
+    // Timers go on counting while the block is stored: once active, the next step fires
+    // them with the whole elapsed time.
+    if (all_active_) {
+      activate(*slot, key);
+      activated.push_back(key);
+    }
     loaded.push_back({bp, seconds});
   });
   for (const Loaded& l : loaded) {
     for (const auto& fn : load_callbacks_) fn(l.block_pos, l.seconds_stored);
   }
+  for (const std::int64_t key : activated) {
+    const NodePos bp = pos_from_key(key);
+    // A load callback may have unloaded it again.
+    if (!is_block_active(bp)) continue;
+    for (std::size_t k = 0; k < activate_callbacks_.size(); ++k) activate_callbacks_[k](bp);
+  }
   return static_cast<int>(loaded.size());
+}
+
+Map::Slot* Map::restore_dropped(const NodePos& block_pos) {
+  const std::int64_t key = pos_key(block_pos);
+  dropped_.erase(key);
+  if (block_source_) block_source_(block_pos);
+  Slot* slot = find_slot(block_pos);
+  // Storage holds the block, so nothing may be generated over it.
+  if (slot == nullptr && unreadable_.count(key) == 0) unreadable_.insert(key);
+  return slot;
+}
+
+void Map::activate(Slot& slot, std::int64_t key) {
+  ENGINE_ASSERT(slot.loaded && !slot.active);
+  const double seconds = std::max(0.0, game_time_ - slot.stored_at);
+  if (seconds > 0 && !slot.block->timers.empty()) {
+    for (auto& entry : slot.block->timers) entry.second.elapsed += seconds;
+    slot.changed = true;
+  }
+  slot.stored_at = game_time_;
+  slot.active = true;
+  insert_key(active_keys_, key);
+}
+
+void Map::deactivate(Slot& slot, std::int64_t key) {
+  ENGINE_ASSERT(slot.active);
+  slot.active = false;
+  slot.stored_at = game_time_;
+  erase_key(active_keys_, key);
+}
+
+void Map::bring_timers_to_now(Slot& slot) const {
+  if (slot.active) return;
+  const double seconds = std::max(0.0, game_time_ - slot.stored_at);
+  for (auto& entry : slot.block->timers) entry.second.elapsed += seconds;
+  slot.stored_at = game_time_;
+}
+
+void Map::set_active_area(const std::vector<NodePos>& centre_blocks, int radius) {
+  all_active_ = radius <= 0;
+  std::vector<std::int64_t> wanted;
+  if (all_active_) {
+    wanted = loaded_keys_;
+  } else {
+    const double side = 2.0 * radius + 1;
+    for (const NodePos& c : centre_blocks) {
+      if (side * side * side > static_cast<double>(loaded_keys_.size())) {
+        // A box wider than the loaded blocks: go through those instead.
+        for (const std::int64_t key : loaded_keys_) {
+          const NodePos bp = pos_from_key(key);
+          if (std::abs(bp.x - c.x) <= radius && std::abs(bp.y - c.y) <= radius &&
+              std::abs(bp.z - c.z) <= radius) {
+            wanted.push_back(key);
+          }
+        }
+        continue;
+      }
+      for_each_block_pos(
+          BlockRange{c - NodePos{radius, radius, radius}, c + NodePos{radius, radius, radius}},
+          [&](const NodePos& bp) {
+            if (is_block_loaded(bp)) wanted.push_back(pos_key(bp));
+          });
+    }
+    std::sort(wanted.begin(), wanted.end());
+    wanted.erase(std::unique(wanted.begin(), wanted.end()), wanted.end());
+  }
+  if (wanted == active_keys_) return;
+  std::vector<std::int64_t> leaving;
+  std::set_difference(active_keys_.begin(), active_keys_.end(), wanted.begin(), wanted.end(),
+                      std::back_inserter(leaving));
+  std::vector<std::int64_t> coming;
+  std::set_difference(wanted.begin(), wanted.end(), active_keys_.begin(), active_keys_.end(),
+                      std::back_inserter(coming));
+  for (const std::int64_t key : leaving) {
+    const NodePos bp = pos_from_key(key);
+    // A callback may have unloaded it.
+    if (!is_block_active(bp)) continue;
+    for (std::size_t k = 0; k < deactivate_callbacks_.size(); ++k) deactivate_callbacks_[k](bp);
+    if (Slot* slot = find_slot(bp); slot != nullptr && slot->active) deactivate(*slot, key);
+  }
+  std::vector<std::int64_t> activated;
+  for (const std::int64_t key : coming) {
+    Slot* slot = find_slot(pos_from_key(key));
+    if (slot == nullptr || !slot->loaded || slot->active) continue;
+    activate(*slot, key);
+    activated.push_back(key);
+  }
+  for (const std::int64_t key : activated) {
+    const NodePos bp = pos_from_key(key);
+    if (!is_block_active(bp)) continue;
+    for (std::size_t k = 0; k < activate_callbacks_.size(); ++k) activate_callbacks_[k](bp);
+  }
+}
+
+std::vector<NodePos> Map::active_blocks() const {
+  std::vector<NodePos> out;
+  out.reserve(active_keys_.size());
+  for (const std::int64_t key : active_keys_) out.push_back(pos_from_key(key));
+  return out;
+}
+
+std::vector<NodePos> Map::idle_blocks(const std::vector<NodePos>& centre_blocks, int distance,
+                                      double idle_since) const {
+  std::vector<NodePos> out;
+  for (const std::int64_t key : loaded_keys_) {
+    const Slot& slot = blocks_.at(key);
+    if (slot.active || slot.touched_at > idle_since) continue;
+    const NodePos bp = pos_from_key(key);
+    const bool near =
+        std::any_of(centre_blocks.begin(), centre_blocks.end(), [&](const NodePos& c) {
+          return std::abs(bp.x - c.x) <= distance && std::abs(bp.y - c.y) <= distance &&
+                 std::abs(bp.z - c.z) <= distance;
+        });
+    if (!near) out.push_back(bp);
+  }
+  return out;
 }
 
 int Map::unload_area(const NodePos& p1, const NodePos& p2) {
@@ -224,6 +364,11 @@ int Map::unload_area(const NodePos& p1, const NodePos& p2) {
     if (is_block_loaded(bp)) targets.push_back(bp);
   });
   for (const NodePos& bp : targets) {
+    if (!is_block_active(bp)) continue;
+    for (std::size_t k = 0; k < deactivate_callbacks_.size(); ++k) deactivate_callbacks_[k](bp);
+    if (Slot* slot = find_slot(bp); slot != nullptr && slot->active) deactivate(*slot, pos_key(bp));
+  }
+  for (const NodePos& bp : targets) {
     for (const auto& fn : unload_callbacks_) fn(bp);
   }
   int count = 0;
@@ -231,16 +376,26 @@ int Map::unload_area(const NodePos& p1, const NodePos& p2) {
     // A callback may have unloaded a block already.
     Slot* slot = find_slot(bp);
     if (slot == nullptr || !slot->loaded) continue;
+    // A callback may have made it active again; its timers stand still from here.
+    if (slot->active) deactivate(*slot, pos_key(bp));
     slot->loaded = false;
     cached_block_ = nullptr;
-    const auto key = std::lower_bound(loaded_keys_.begin(), loaded_keys_.end(), pos_key(bp));
-    ENGINE_ASSERT(key != loaded_keys_.end() && *key == pos_key(bp));
-    loaded_keys_.erase(key);
-    slot->stored_at = game_time_;
+    erase_key(loaded_keys_, pos_key(bp));
     slot->index.clear();
     ++count;
   }
   return count;
+}
+
+bool Map::drop_block(const NodePos& block_pos) {
+  const std::int64_t key = pos_key(block_pos);
+  auto it = blocks_.find(key);
+  if (it == blocks_.end() || it->second.loaded || it->second.changed) return false;
+  blocks_.erase(it);
+  cached_slot_ = nullptr;
+  cached_block_ = nullptr;
+  dropped_.insert(key);
+  return true;
 }
 
 bool Map::is_loaded(const NodePos& pos) const {
@@ -252,8 +407,14 @@ bool Map::is_block_loaded(const NodePos& block_pos) const {
   return slot != nullptr && slot->loaded;
 }
 
-void Map::add_loaded_key(std::int64_t key) {
-  loaded_keys_.insert(std::lower_bound(loaded_keys_.begin(), loaded_keys_.end(), key), key);
+void Map::insert_key(std::vector<std::int64_t>& keys, std::int64_t key) {
+  keys.insert(std::lower_bound(keys.begin(), keys.end(), key), key);
+}
+
+void Map::erase_key(std::vector<std::int64_t>& keys, std::int64_t key) {
+  const auto it = std::lower_bound(keys.begin(), keys.end(), key);
+  ENGINE_ASSERT(it != keys.end() && *it == key);
+  keys.erase(it);
 }
 
 std::vector<NodePos> Map::loaded_blocks() const {
@@ -278,6 +439,7 @@ const Block* Map::find_block(const NodePos& block_pos) const {
 void Map::store_block(const NodePos& block_pos, Block block, double stored_at) {
   Slot& slot = blocks_[pos_key(block_pos)];
   ENGINE_ASSERT(!slot.loaded);
+  dropped_.erase(pos_key(block_pos));
   slot.block = std::make_unique<Block>(std::move(block));
   slot.stored_at = stored_at;
   slot.changed = false;
@@ -302,11 +464,12 @@ void Map::mark_block_saved(const NodePos& block_pos) {
 
 double Map::timers_current_at(const NodePos& block_pos) const {
   const Slot* slot = find_slot(block_pos);
-  return slot != nullptr && !slot->loaded ? slot->stored_at : game_time_;
+  return slot != nullptr && !slot->active ? slot->stored_at : game_time_;
 }
 
 void Map::mark_block_unreadable(const NodePos& block_pos) {
   ENGINE_ASSERT(find_slot(block_pos) == nullptr);
+  dropped_.erase(pos_key(block_pos));
   unreadable_.insert(pos_key(block_pos));
 }
 

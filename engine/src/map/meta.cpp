@@ -176,6 +176,8 @@ bool TimerHandle::set(double timeout, double elapsed) {
   }
   Block* block = map_->loaded_block_at(pos_);
   if (block == nullptr) return false;
+  // The block's other timers keep the seconds they stood still; this one counts from now.
+  map_->bring_timers_to_now(*map_->find_slot(block_pos_of(pos_)));
   block->timers[Block::index_of(pos_)] = NodeTimer{timeout, elapsed};
   return true;
 }
@@ -205,15 +207,15 @@ void Map::step_timers(double dtime, const TimerFire& fire) {
   // Positions first: fire may set nodes, start timers or unload blocks, so every timer is
   // looked up again when its turn comes.
   std::vector<NodePos> due;
-  for (const std::int64_t key : loaded_keys_) {
+  for (const std::int64_t key : active_keys_) {
     const NodePos bp = pos_from_key(key);
     for (const auto& entry : find_slot(bp)->block->timers) {
       due.push_back(Block::pos_of(bp, entry.first));
     }
   }
   for (const NodePos& pos : due) {
+    if (!is_block_active(block_pos_of(pos))) continue;
     Block* block = loaded_block_at(pos);
-    if (block == nullptr) continue;
     const int i = Block::index_of(pos);
     auto it = block->timers.find(i);
     if (it == block->timers.end()) continue;

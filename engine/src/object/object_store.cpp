@@ -67,10 +67,10 @@ ObjectProperties sanitized(ObjectProperties properties) {
 ObjectStore::ObjectStore(Server& server) : server_(server) {
   object_detail::register_builtin_kinds(server_.registry());
   server_.set_stage(StepStage::entities, [this](double dtime) { step(dtime); });
-  server_.map().on_block_unload([this](const NodePos& block_pos) { on_block_unloaded(block_pos); });
-  server_.map().on_block_load([this](const NodePos& block_pos, double seconds_stored) {
-    on_block_loaded(block_pos, seconds_stored);
-  });
+  server_.map().on_block_deactivate(
+      [this](const NodePos& block_pos) { on_block_deactivated(block_pos); });
+  server_.map().on_block_activate(
+      [this](const NodePos& block_pos) { on_block_activated(block_pos); });
 }
 
 ObjectStore::~ObjectStore() {
@@ -173,7 +173,8 @@ std::optional<ObjectHandle> ObjectStore::activate_entity(const EntityDef& def, c
 std::optional<ObjectHandle> ObjectStore::spawn_entity(const Vec3& pos, std::string_view kind) {
   const EntityDef* def = server_.registry().find_entity(kind);
   if (def == nullptr || !object_detail::valid_position(pos)) return std::nullopt;
-  // An entity outside the loaded map would be kept by no block.
+  // An entity outside the loaded map would be kept by no block; one in a loaded block that is
+  // not active is stored at its first step.
   if (!server_.map().is_loaded(pos.node())) return std::nullopt;
   return activate_entity(*def, pos, "", 0);
 }
@@ -230,12 +231,19 @@ void ObjectStore::step(double dtime) {
   LogicCall call(*this);
   stepping_ = true;
   const Map& map = server_.map();
+  auto active = [&](const Object& object) {
+    return map.is_block_active(pos_from_key(object.block_key));
+  };
   for (std::size_t i = 0; i < count; ++i) {
     if (!objects_[i].alive || objects_[i].player != nullptr) continue;
+    if (!active(objects_[i])) {
+      store_entity(objects_[i].id);
+      continue;
+    }
     move_with_physics(objects_[i], dtime);
     objects_[i].logic->step(dtime);
     const Object& after = objects_[i];  // the list may have grown
-    if (after.alive && !map.is_loaded(after.pos.node())) store_entity(after.id);
+    if (after.alive && !active(after)) store_entity(after.id);
   }
   stepping_ = false;
 }
@@ -266,7 +274,7 @@ void ObjectStore::remove_player(ObjectId id) {
 void ObjectStore::store_entity(ObjectId id) {
   const Object* object = lookup(id);
   if (object == nullptr || object->player != nullptr) return;
-  StoredObject record{object->kind, object->pos, {}};
+  StoredObject record{object->kind, object->pos, {}, server_.game_time()};
   {
     LogicCall call(*this);
     record.static_data = object->logic->static_data();
@@ -275,14 +283,14 @@ void ObjectStore::store_entity(ObjectId id) {
   remove_entity(id);
 }
 
-void ObjectStore::on_block_unloaded(const NodePos& block_pos) {
+void ObjectStore::on_block_deactivated(const NodePos& block_pos) {
   auto list = by_block_.find(pos_key(block_pos));
   if (list == by_block_.end()) return;
   const std::vector<ObjectId> inside = list->second;
   for (const ObjectId id : inside) store_entity(id);
 }
 
-void ObjectStore::on_block_loaded(const NodePos& block_pos, double seconds_stored) {
+void ObjectStore::on_block_activated(const NodePos& block_pos) {
   auto it = stored_.find(pos_key(block_pos));
   if (it == stored_.end()) return;
   std::vector<StoredObject> records = std::move(it->second);
@@ -297,7 +305,9 @@ void ObjectStore::on_block_loaded(const NodePos& block_pos, double seconds_store
       kept.push_back(std::move(record));
       continue;
     }
-    static_cast<void>(activate_entity(*def, record.pos, record.static_data, seconds_stored));
+    const double now = server_.game_time();
+    const double seconds = std::max(0.0, now - record.stored_at.value_or(now));
+    static_cast<void>(activate_entity(*def, record.pos, record.static_data, seconds));
   }
   if (!kept.empty()) {
     auto& list = stored_[pos_key(block_pos)];
@@ -336,8 +346,7 @@ std::vector<StoredObject> ObjectStore::records_for_block(const NodePos& block_po
     const Object* object = lookup(id);
     if (object == nullptr) continue;
     EntityLogic* logic = object->logic.get();
-    StoredObject record{object->kind, object->pos, {}};
-    record.static_data = logic->static_data();
+    StoredObject record{object->kind, object->pos, logic->static_data(), std::nullopt};
     out.push_back(std::move(record));
   }
   return out;

@@ -31,6 +31,17 @@ void Server::load_around_players() {
   for (const auto& player : players_) load_around(*map_, player->pos());
 }
 
+std::vector<NodePos> Server::player_blocks() const {
+  std::vector<NodePos> out;
+  out.reserve(players_.size());
+  for (const auto& player : players_) out.push_back(block_pos_of(player->pos().node()));
+  return out;
+}
+
+void Server::update_active_area() {
+  map_->set_active_area(player_blocks(), active_area_blocks(settings()));
+}
+
 Vec3 Server::spawn_position() const {
   if (auto text = settings().get("spawn_point")) {
     if (auto p = parse_coords(*text)) return *p;

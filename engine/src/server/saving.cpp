@@ -21,6 +21,13 @@ double save_interval(const Settings& settings) {
   return default_save_interval;
 }
 
+double unload_after_seconds(const Settings& settings) {
+  if (auto text = settings.get("unload_after_seconds")) {
+    if (auto n = to_number(*text); n && std::isfinite(*n) && *n >= 0) return *n;
+  }
+  return default_unload_after_seconds;
+}
+
 // The blocks that hold entities: an entity is in the block of its node, as the object store
 // counts it.
 void add_object_blocks(ObjectStore& objects, std::vector<NodePos>& out) {
@@ -83,6 +90,8 @@ Status Server::load_world() {
     player_data_.try_emplace(name, std::move(data));
   }
   if (Status blocks = storage_->load_blocks(*map_, objects_.get()); !blocks) return blocks;
+  map_->set_block_source(
+      [this](const NodePos& block_pos) { storage_->reload_block(*map_, block_pos); });
   // Registered after the object store's own, so the block's entities are stored by then.
   map_->on_block_unload([this](const NodePos& block_pos) { save_block_before_unload(block_pos); });
   return Status::success();
@@ -110,14 +119,34 @@ Status Server::save() {
 void Server::save_if_due() {
   if (storage_ == nullptr) return;
   if (game_time_ - last_save_time_ < save_interval(settings())) return;
-  (void)save();  // a failure is logged, and the next interval tries again
+  // Chosen before the save, so that only blocks whose last state it commits go.
+  const int radius = active_area_blocks(settings());
+  std::vector<NodePos> idle;
+  if (radius > 0) {
+    idle = map_->idle_blocks(player_blocks(), unload_distance_blocks(settings()),
+                             game_time_ - unload_after_seconds(settings()));
+  }
+  // A failure is logged, nothing unloads, and the next interval tries again.
+  if (save().ok()) unload_far_blocks(idle);
+}
+
+void Server::unload_far_blocks(const std::vector<NodePos>& idle) {
+  for (const NodePos& bp : idle) {
+    if (map_->is_block_changed(bp)) continue;
+    const NodePos min = block_min_of(bp);
+    (void)map_->unload_area(min, min);
+    (void)map_->drop_block(bp);
+  }
 }
 
 void Server::save_block_before_unload(const NodePos& block_pos) {
   // The block goes out in a save of everything, so that its items and the players' always
   // come from one save. Blocks of the same unload that this save wrote are unchanged by the
-  // time their turn comes.
-  if (!map_->is_block_changed(block_pos) && objects_->stored_objects(block_pos).empty()) return;
+  // time their turn comes, and so are their objects.
+  if (!map_->is_block_changed(block_pos) &&
+      storage_->holds_objects(block_pos, objects_->records_for_block(block_pos))) {
+    return;
+  }
   (void)save();  // a failure is logged; the block stays in memory with its changed mark
 }
 

@@ -135,6 +135,27 @@ void Server::set_time_of_day(double value) {
   time_of_day_ = value < 0 ? value + 1.0 : value;
 }
 
+namespace {
+
+int block_count_setting(const Settings& settings, const std::string& key, int fallback) {
+  if (auto text = settings.get(key)) {
+    // Beyond the world's extent in blocks a larger number changes nothing.
+    constexpr long long most = world_limit / block_size + 1;
+    if (auto n = to_integer(*text); n && *n >= 0) return static_cast<int>(std::min(*n, most));
+  }
+  return fallback;
+}
+
+}  // namespace
+
+int active_area_blocks(const Settings& settings) {
+  return block_count_setting(settings, "active_area_blocks", default_active_area_blocks);
+}
+
+int unload_distance_blocks(const Settings& settings) {
+  return block_count_setting(settings, "unload_distance_blocks", default_unload_distance_blocks);
+}
+
 void Server::step(double dtime) {
   ENGINE_ASSERT(dtime >= 0 && std::isfinite(dtime));
   // 1. time
@@ -146,6 +167,7 @@ void Server::step(double dtime) {
   }
   set_time_of_day(time_of_day_ + dtime * day_speed / seconds_per_day);
   load_around_players();
+  update_active_area();
   // 2. deferred calls due now
   run_deferred();
   // 3. per-step callbacks

@@ -3,16 +3,21 @@
 // A block record is [version byte][varint body size][zlib stream of the body]. Body, all
 // integers little-endian, varints LEB128, doubles as their IEEE bits, strings as varint
 // length then bytes:
-//   varint flags (bit 0: the record holds nodes), double stored_at
-//   with nodes: varint name count, the names; block_volume u16 name-table indices;
+//   varint flags (bit 0: the record holds nodes; bit 1, from version 2: every node is the
+//     same), double stored_at
+//   with nodes, every node the same: its name, u8 param1, u8 param2;
+//   with nodes otherwise: varint name count, the names; block_volume u16 name-table indices;
 //     block_volume param1 bytes; block_volume param2 bytes;
-//     varint metadata count, each: u16 node index, varint field count, (key, value) pairs,
-//       inventory;
+//   with nodes, then: varint metadata count, each: u16 node index, varint field count,
+//       (key, value) pairs, inventory;
 //     varint timer count, each: u16 node index, double timeout, double elapsed
-//   varint object count, each: kind, double x, y, z, static data
+//   varint object count, each: kind, double x, y, z, static data, and from version 2
+//     u8 1 then double stored_at, or u8 0 (an entity active when saved). In version 1 every
+//     object counts as stored at the record's stored_at.
 // An inventory is: varint list count, each: name, varint width, varint size, item strings.
 #include <zlib.h>
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cmath>
@@ -30,6 +35,9 @@ namespace engine {
 namespace {
 
 constexpr std::uint64_t flag_has_nodes = 1;
+constexpr std::uint64_t flag_uniform = 2;
+// The first version with the uniform flag and per-object storage times.
+constexpr std::uint8_t version_uniform = 2;
 // A body larger than this is damage, not a block: the largest real blocks are a few MiB.
 constexpr std::uint64_t max_body_size = 64ull << 20;
 // Lists larger than this are damage too; real inventories hold a few dozen slots.
@@ -44,8 +52,8 @@ class ByteWriter {
   ByteWriter() { out_.reserve(4 * block_volume + 256); }
   void u8(std::uint8_t v) { out_.push_back(static_cast<char>(v)); }
   void u16(std::uint16_t v) {
-    u8(static_cast<std::uint8_t>(v & 0xff));
-    u8(static_cast<std::uint8_t>(v >> 8));
+    const std::array<char, 2> b{static_cast<char>(v & 0xff), static_cast<char>(v >> 8)};
+    out_.append(b.data(), b.size());
   }
   void varint(std::uint64_t v) {
     while (v >= 0x80) {
@@ -56,7 +64,9 @@ class ByteWriter {
   }
   void f64(double v) {
     const auto bits = std::bit_cast<std::uint64_t>(v);
-    for (int i = 0; i < 8; ++i) u8(static_cast<std::uint8_t>(bits >> (8 * i)));
+    std::array<char, 8> b{};
+    for (std::size_t i = 0; i < b.size(); ++i) b[i] = static_cast<char>(bits >> (8 * i));
+    out_.append(b.data(), b.size());
   }
   void text(std::string_view s) {
     varint(s.size());
@@ -66,6 +76,8 @@ class ByteWriter {
     out_.append(static_cast<const char*>(data), size);
   }
   [[nodiscard]] std::string take() { return std::move(out_); }
+  [[nodiscard]] const std::string& bytes() const { return out_; }
+  void clear() { out_.clear(); }
 
  private:
   std::string out_;
@@ -196,10 +208,14 @@ void write_objects(ByteWriter& w, const std::vector<StoredObject>& objects) {
     w.f64(o.pos.y);
     w.f64(o.pos.z);
     w.text(o.static_data);
+    w.u8(o.stored_at ? 1 : 0);
+    if (o.stored_at) w.f64(*o.stored_at);
   }
 }
 
-std::vector<StoredObject> read_objects(ByteReader& r) {
+// Objects of a version 1 record take the record's time.
+std::vector<StoredObject> read_objects(ByteReader& r, std::uint8_t version,
+                                       double record_stored_at) {
   std::vector<StoredObject> out;
   const std::uint64_t n = r.count(std::numeric_limits<std::uint32_t>::max(), 26);
   for (std::uint64_t i = 0; i < n && r.ok(); ++i) {
@@ -211,6 +227,14 @@ std::vector<StoredObject> read_objects(ByteReader& r) {
     o.static_data = r.text();
     if (!std::isfinite(o.pos.x) || !std::isfinite(o.pos.y) || !std::isfinite(o.pos.z)) {
       r.fail("an object at a position that is no number");
+    }
+    if (version < version_uniform) {
+      o.stored_at = record_stored_at;
+    } else if (const std::uint8_t timed = r.u8(); timed == 1) {
+      o.stored_at = r.f64();
+      if (r.ok() && !std::isfinite(*o.stored_at)) r.fail("an object time that is no number");
+    } else if (timed != 0) {
+      r.fail("a bad object time mark");
     }
     out.push_back(std::move(o));
   }
@@ -253,20 +277,36 @@ class NameTable {
   std::uint16_t last_ = 0;
 };
 
-void write_nodes(ByteWriter& w, const Block& block, const Registry& registry, Log* log,
+template <class T, std::size_t N>
+bool all_same(const std::array<T, N>& values) {
+  return std::all_of(values.begin(), values.end(), [&](T v) { return v == values[0]; });
+}
+
+// Whether every node of the block has the same content and params.
+bool uniform(const Block& block) {
+  return all_same(block.content) && all_same(block.param1) && all_same(block.param2);
+}
+
+void write_nodes(ByteWriter& w, const Block& block, bool same, const Registry& registry, Log* log,
                  const NodePos& block_pos) {
-  NameTable table;
-  std::array<std::uint8_t, block_volume * 2> local{};
-  for (int i = 0; i < block_volume; ++i) {
-    const std::uint16_t l = table.local(block.content[i]);
-    local[2 * i] = static_cast<std::uint8_t>(l & 0xff);
-    local[2 * i + 1] = static_cast<std::uint8_t>(l >> 8);
+  if (same) {
+    w.text(registry.content_name(block.content[0]));
+    w.u8(block.param1[0]);
+    w.u8(block.param2[0]);
+  } else {
+    NameTable table;
+    std::array<std::uint8_t, block_volume * 2> local{};
+    for (int i = 0; i < block_volume; ++i) {
+      const std::uint16_t l = table.local(block.content[i]);
+      local[2 * i] = static_cast<std::uint8_t>(l & 0xff);
+      local[2 * i + 1] = static_cast<std::uint8_t>(l >> 8);
+    }
+    w.varint(table.order().size());
+    for (ContentId id : table.order()) w.text(registry.content_name(id));
+    w.raw(local.data(), local.size());
+    w.raw(block.param1.data(), block.param1.size());
+    w.raw(block.param2.data(), block.param2.size());
   }
-  w.varint(table.order().size());
-  for (ContentId id : table.order()) w.text(registry.content_name(id));
-  w.raw(local.data(), local.size());
-  w.raw(block.param1.data(), block.param1.size());
-  w.raw(block.param2.data(), block.param2.size());
 
   w.varint(block.meta.size());
   for (const auto& [index, meta] : block.meta) {
@@ -297,15 +337,29 @@ void write_nodes(ByteWriter& w, const Block& block, const Registry& registry, Lo
   }
 }
 
-void read_nodes(ByteReader& r, Block& block, Registry& registry) {
+// Resolving applies forced aliases too; a name nobody registered keeps its own id.
+ContentId stored_id(Registry& registry, const std::string& name) {
+  return registry.content_id(registry.resolve_alias(name));
+}
+
+void read_same_nodes(ByteReader& r, Block& block, Registry& registry) {
+  const std::string name = r.text();
+  const std::uint8_t p1 = r.u8();
+  const std::uint8_t p2 = r.u8();
+  if (!r.ok()) return;
+  if (name.empty()) return r.fail("an empty node name");
+  block.content.fill(stored_id(registry, name));
+  block.param1.fill(p1);
+  block.param2.fill(p2);
+}
+
+void read_node_arrays(ByteReader& r, Block& block, Registry& registry) {
   const std::uint64_t names = r.count(block_volume);
   if (r.ok() && names == 0) return r.fail("an empty name table");
   std::vector<ContentId> ids;
   ids.reserve(names);
   for (std::uint64_t i = 0; i < names && r.ok(); ++i) {
-    const std::string name = r.text();
-    // Resolving here applies forced aliases too; a name nobody registered keeps its own id.
-    ids.push_back(registry.content_id(registry.resolve_alias(name)));
+    ids.push_back(stored_id(registry, r.text()));
   }
   const std::string_view local = r.raw(2 * block_volume);
   if (!r.ok()) return;
@@ -320,7 +374,15 @@ void read_nodes(ByteReader& r, Block& block, Registry& registry) {
   if (!r.ok()) return;
   std::memcpy(block.param1.data(), p1.data(), block_volume);
   std::memcpy(block.param2.data(), p2.data(), block_volume);
+}
 
+void read_nodes(ByteReader& r, Block& block, bool same, Registry& registry) {
+  if (same) {
+    read_same_nodes(r, block, registry);
+  } else {
+    read_node_arrays(r, block, registry);
+  }
+  if (!r.ok()) return;
   const std::uint64_t metas = r.count(block_volume, 4);
   for (std::uint64_t m = 0; m < metas && r.ok(); ++m) {
     const int index = r.u16();
@@ -351,18 +413,6 @@ void read_nodes(ByteReader& r, Block& block, Registry& registry) {
     }
     block.timers.emplace(index, timer);
   }
-}
-
-std::string compress(const std::string& body) {
-  uLongf size = compressBound(static_cast<uLong>(body.size()));
-  std::string out(size, '\0');
-  const int rc = compress2(reinterpret_cast<Bytef*>(out.data()), &size,
-                           reinterpret_cast<const Bytef*>(body.data()),
-                           static_cast<uLong>(body.size()), compression_level);
-  // Only an allocation failure can fail here, and that is a broken contract of the process.
-  ENGINE_ASSERT(rc == Z_OK);
-  out.resize(size);
-  return out;
 }
 
 // Exactly one zlib stream of exactly `size` bytes, nothing after it.
@@ -413,22 +463,64 @@ Status decode_inventory(std::string_view bytes, Inventory& into) {
   return Status::success();
 }
 
-std::string encode_block_record(const Block* block, double stored_at,
-                                const std::vector<StoredObject>& objects, const Registry& registry,
-                                Log* log, const NodePos& block_pos) {
+// One deflate state for a run of records: deflateReset instead of a fresh state per block.
+struct BlockRecordEncoder::Stream {
+  Stream() {
+    // Only an allocation failure can fail here, and that is a broken contract of the process.
+    const int rc = deflateInit(&z, compression_level);
+    ENGINE_ASSERT(rc == Z_OK);
+  }
+  ~Stream() { deflateEnd(&z); }
+  Stream(const Stream&) = delete;
+  Stream& operator=(const Stream&) = delete;
+
+  // Appends the zlib stream of body to out.
+  void compress(const std::string& body, std::string& out) {
+    const int reset = deflateReset(&z);
+    ENGINE_ASSERT(reset == Z_OK);
+    const std::size_t start = out.size();
+    out.resize(start + deflateBound(&z, static_cast<uLong>(body.size())));
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(body.data()));
+    z.avail_in = static_cast<uInt>(body.size());
+    z.next_out = reinterpret_cast<Bytef*>(out.data() + start);
+    z.avail_out = static_cast<uInt>(out.size() - start);
+    const int rc = deflate(&z, Z_FINISH);
+    ENGINE_ASSERT(rc == Z_STREAM_END);
+    out.resize(start + z.total_out);
+  }
+
+  z_stream z{};
   ByteWriter body;
-  body.varint(block != nullptr ? flag_has_nodes : 0);
+};
+
+BlockRecordEncoder::BlockRecordEncoder() : stream_(std::make_unique<Stream>()) {}
+
+BlockRecordEncoder::~BlockRecordEncoder() = default;
+
+std::string BlockRecordEncoder::encode(const Block* block, double stored_at,
+                                       const std::vector<StoredObject>& objects,
+                                       const Registry& registry, Log* log,
+                                       const NodePos& block_pos) {
+  ByteWriter& body = stream_->body;
+  body.clear();
+  const bool same = block != nullptr && uniform(*block);
+  body.varint((block != nullptr ? flag_has_nodes : 0) | (same ? flag_uniform : 0));
   body.f64(stored_at);
-  if (block != nullptr) write_nodes(body, *block, registry, log, block_pos);
+  if (block != nullptr) write_nodes(body, *block, same, registry, log, block_pos);
   write_objects(body, objects);
-  const std::string raw = body.take();
 
   ByteWriter out;
   out.u8(block_record_version);
-  out.varint(raw.size());
+  out.varint(body.bytes().size());
   std::string bytes = out.take();
-  bytes += compress(raw);
+  stream_->compress(body.bytes(), bytes);
   return bytes;
+}
+
+std::string encode_block_record(const Block* block, double stored_at,
+                                const std::vector<StoredObject>& objects, const Registry& registry,
+                                Log* log, const NodePos& block_pos) {
+  return BlockRecordEncoder().encode(block, stored_at, objects, registry, log, block_pos);
 }
 
 Result<BlockRecord> decode_block_record(std::string_view bytes, Registry& registry) {
@@ -449,13 +541,18 @@ Result<BlockRecord> decode_block_record(std::string_view bytes, Registry& regist
   BlockRecord record;
   const std::uint64_t flags = r.varint();
   record.stored_at = r.f64();
-  if (r.ok() && (flags & ~flag_has_nodes) != 0) r.fail("unknown record flags");
+  const std::uint64_t known =
+      version >= version_uniform ? flag_has_nodes | flag_uniform : flag_has_nodes;
+  if (r.ok() && (flags & ~known) != 0) r.fail("unknown record flags");
+  if (r.ok() && (flags & flag_uniform) != 0 && (flags & flag_has_nodes) == 0) {
+    r.fail("unknown record flags");
+  }
   if (r.ok() && !std::isfinite(record.stored_at)) r.fail("a storage time that is no number");
   if (r.ok() && (flags & flag_has_nodes) != 0) {
     record.block.emplace();
-    read_nodes(r, *record.block, registry);
+    read_nodes(r, *record.block, (flags & flag_uniform) != 0, registry);
   }
-  if (r.ok()) record.objects = read_objects(r);
+  if (r.ok()) record.objects = read_objects(r, version, record.stored_at);
   if (r.ok() && !r.at_end()) r.fail("bytes after the end of the record");
   if (!r.ok()) return R::failure(r.problem());
   return R(std::move(record));

@@ -205,10 +205,47 @@ Status WorldStorage::load_blocks(Map& map, ObjectStore* objects) {
       map.store_block(bp, std::move(*record->block), record->stored_at);
     }
     if (!record->objects.empty()) {
+      // As read, so that the next save gives the entities that were active their time.
       saved_objects_[key] = encode_objects(record->objects);
+      for (StoredObject& o : record->objects) {
+        if (!o.stored_at) o.stored_at = map.game_time();
+      }
       if (objects != nullptr) objects->set_stored_objects(bp, std::move(record->objects));
     }
   });
+}
+
+Result<BlockRecord> WorldStorage::read_block(Map& map, const NodePos& block_pos) {
+  using R = Result<BlockRecord>;
+  const std::int64_t key = pos_key(block_pos);
+  auto db = database(false);
+  if (!db) return R::failure(db.error());
+  if (*db == nullptr) return R::failure("there is no " + std::string(world_db_file));
+  auto bytes = (*db)->read_block(key);
+  if (!bytes) return R::failure(bytes.error());
+  if (!*bytes) return R::failure("the record is missing");
+  return decode_block_record(**bytes, map.registry());
+}
+
+void WorldStorage::reload_block(Map& map, const NodePos& block_pos) {
+  Result<BlockRecord> record = read_block(map, block_pos);
+  if (record && record->block) {
+    // The objects never left the object store.
+    map.store_block(block_pos, std::move(*record->block), record->stored_at);
+    return;
+  }
+  if (record) record = Result<BlockRecord>::failure("the record holds no nodes");
+  damaged_blocks_.insert(pos_key(block_pos));
+  map.mark_block_unreadable(block_pos);
+  log_.error("The stored block at " + pos_text(block_pos) + " cannot be read again (" +
+             record.error() + "); it reads as not loaded.");
+}
+
+bool WorldStorage::holds_objects(const NodePos& block_pos,
+                                 const std::vector<StoredObject>& records) const {
+  auto saved = saved_objects_.find(pos_key(block_pos));
+  const std::string before = saved != saved_objects_.end() ? saved->second : std::string();
+  return before == (records.empty() ? std::string() : encode_objects(records));
 }
 
 Result<std::map<std::string, PlayerRecord>> WorldStorage::load_players(const Registry& registry) {
@@ -295,6 +332,7 @@ Result<SaveReport> WorldStorage::save(const SaveContent& content) {
     std::string objects;
   };
   std::vector<Write> writes;
+  BlockRecordEncoder encoder;
   for (std::int64_t key : candidates) {
     const NodePos bp = pos_from_key(key);
     std::vector<StoredObject> objects;
@@ -311,14 +349,26 @@ Result<SaveReport> WorldStorage::save(const SaveContent& content) {
     const std::string& before = saved != saved_objects_.end() ? saved->second : std::string();
     if (changed.count(key) == 0 && encoded_objects == before) continue;
     const Block* block = map.find_block(bp);
+    double stored_at = map.timers_current_at(bp);
+    // A block handed back to storage is written again from its stored record.
+    std::optional<BlockRecord> dropped;
+    if (block == nullptr && map.is_block_dropped(bp)) {
+      Result<BlockRecord> read = read_block(map, bp);
+      if (!read || !read->block) {
+        log_.error("Objects in the block at " + block_text(key) +
+                   " are not saved: its stored record cannot be read again.");
+        continue;
+      }
+      dropped = std::move(read).value();
+      block = &*dropped->block;
+      stored_at = dropped->stored_at;
+    }
     if (block == nullptr && objects.empty()) {
       writes.push_back({key, std::nullopt, {}});
       continue;
     }
-    writes.push_back(
-        {key,
-         encode_block_record(block, map.timers_current_at(bp), objects, map.registry(), &log_, bp),
-         std::move(encoded_objects)});
+    writes.push_back({key, encoder.encode(block, stored_at, objects, map.registry(), &log_, bp),
+                      std::move(encoded_objects)});
   }
 
   // The seed goes to world.conf first: a database holding a save then always has the seed

@@ -1,4 +1,4 @@
-// Periodic node actions: passes over the content index of the loaded blocks.
+// Periodic node actions: passes over the content index of the active blocks.
 #include "engine/node_actions.hpp"
 
 #include <algorithm>
@@ -140,9 +140,10 @@ int NodeActionScheduler::run_pass(const NodeActionDef& def) {
   };
 
   int ran = 0;
-  for (const NodePos& bp : map_.loaded_blocks()) {
+  for (const NodePos& bp : map_.active_blocks()) {
     const ContentIndex* index = map_.content_index(bp);
-    if (index == nullptr) continue;  // unloaded by an earlier visit
+    // Unloaded or left out of the active area by an earlier visit.
+    if (index == nullptr || !map_.is_block_active(bp)) continue;
     ContentIndex::Bits mask{};
     bool any = false;
     for (const ContentIndex::Entry& entry : index->entries()) {
@@ -156,7 +157,7 @@ int NodeActionScheduler::run_pass(const NodeActionDef& def) {
       for (std::uint64_t bits = mask[w]; bits != 0; bits &= bits - 1) {
         const int i = w * 64 + std::countr_zero(bits);
         // An earlier visit may have changed this node, or unloaded its block.
-        if (!map_.is_block_loaded(bp)) break;
+        if (!map_.is_block_active(bp)) break;
         const Block& block = *map_.find_block(bp);
         if (!nodes.matches(block.content[static_cast<std::size_t>(i)])) continue;
         const NodePos pos = Block::pos_of(bp, i);

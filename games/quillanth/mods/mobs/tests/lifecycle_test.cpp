@@ -115,7 +115,8 @@ TEST_F(Lifecycle, UnreadableOrWrongStoredValuesCountAsMissing) {
   };
   map().unload_area(low, high);
   for (const std::string& text : data) {
-    objects().set_stored_objects(block, {engine::StoredObject{"test:sheep", pos, text}});
+    objects().set_stored_objects(
+        block, {engine::StoredObject{"test:sheep", pos, text, server().game_time()}});
     server().set_game_time(server().game_time() + 150);
     map().load_area(low, high);
     auto found = of_kind(objects(), "test:sheep");

@@ -16,6 +16,7 @@ namespace engine {
 namespace {
 
 using ::testing::ElementsAre;
+using ::testing::IsEmpty;
 
 // A registry with a few nodes, a map with the block around the origin loaded, and a record
 // of the hooks that ran.
@@ -348,6 +349,99 @@ TEST_F(MapTest, TimersOfUnloadedBlocksCatchUpOnReload) {
   EXPECT_EQ(map.timer(origin).elapsed(), 105);
   map.step_timers(1, fire);
   EXPECT_THAT(fired, ElementsAre(106));
+}
+
+// The active area
+
+TEST_F(MapTest, OnlyActiveBlocksStepTimersAndAnInactiveOneCatchesUpWhenActiveAgain) {
+  const NodePos near{0, 0, 0};
+  const NodePos far{48, 0, 0};  // block 3
+  map.load_area(near, far);
+  std::vector<std::string> seen;
+  map.on_block_activate([&](const NodePos& bp) { seen.push_back("on " + pos_text(bp)); });
+  map.on_block_deactivate([&](const NodePos& bp) { seen.push_back("off " + pos_text(bp)); });
+  map.timer(near).start(100);
+  map.timer(far).start(100);
+  map.set_active_area({{0, 0, 0}}, 1);
+  EXPECT_THAT(seen, ElementsAre("off (2,0,0)", "off (3,0,0)"));
+  EXPECT_THAT(map.active_blocks(), ElementsAre(NodePos{0, 0, 0}, NodePos{1, 0, 0}));
+
+  auto never = [](const NodePos&, double) { return false; };
+  for (int i = 1; i <= 4; ++i) {
+    map.set_game_time(i * 5.0);
+    map.step_timers(5, never);
+  }
+  EXPECT_EQ(map.timer(near).elapsed(), 20);
+  EXPECT_EQ(map.timer(far).elapsed(), 0);  // stands still
+  EXPECT_EQ(map.timers_current_at({3, 0, 0}), 0);
+  // A timer started in an inactive block counts from then; the others keep their seconds.
+  map.timer({49, 0, 0}).start(100);
+
+  seen.clear();
+  map.set_active_area({{3, 0, 0}}, 0);  // 0: every loaded block
+  EXPECT_THAT(seen, ElementsAre("on (2,0,0)", "on (3,0,0)"));
+  EXPECT_EQ(map.timer(far).elapsed(), 20);
+  EXPECT_EQ(map.timer({49, 0, 0}).elapsed(), 0);
+  // With the whole map active, blocks that load are active at once.
+  map.load_area({64, 0, 0}, {64, 0, 0});
+  EXPECT_TRUE(map.is_block_active({4, 0, 0}));
+  EXPECT_EQ(seen.back(), "on (4,0,0)");
+}
+
+TEST_F(MapTest, UnloadingAnActiveBlockDeactivatesItFirst) {
+  std::vector<std::string> seen;
+  map.on_block_deactivate([&](const NodePos& bp) {
+    seen.push_back("off " + std::string(map.is_block_loaded(bp) ? "loaded" : "gone"));
+  });
+  map.on_block_unload([&](const NodePos& bp) {
+    seen.push_back("unload " + std::string(map.is_block_active(bp) ? "active" : "inactive"));
+  });
+  map.unload_area(origin, origin);
+  EXPECT_THAT(seen, ElementsAre("off loaded", "unload inactive"));
+}
+
+TEST_F(MapTest, ADroppedBlockComesBackThroughTheSourceAndIsNeverGeneratedOver) {
+  ASSERT_TRUE(map.set_node({1, 2, 3}, Node{"test:stone", 0, 0}));
+  map.timer({1, 2, 3}).start(50);
+  map.set_game_time(4);
+  map.unload_area(origin, origin);
+  EXPECT_FALSE(map.drop_block({0, 0, 0}));  // changed since the last save
+  const Block kept = *map.find_block({0, 0, 0});
+  map.mark_block_saved({0, 0, 0});
+  ASSERT_TRUE(map.drop_block({0, 0, 0}));
+  EXPECT_EQ(map.find_block({0, 0, 0}), nullptr);
+  EXPECT_TRUE(map.is_block_dropped({0, 0, 0}));
+
+  std::vector<NodePos> asked;
+  map.set_block_source([&](const NodePos& bp) {
+    asked.push_back(bp);
+    map.store_block(bp, kept, 4);
+  });
+  map.set_generator([](const NodePos&, BlockWriter&) { FAIL() << "generated over"; });
+  map.set_game_time(10);
+  ASSERT_EQ(map.load_area(origin, origin), 1);
+  EXPECT_THAT(asked, ElementsAre(NodePos{0, 0, 0}));
+  EXPECT_EQ(map.get_node({1, 2, 3}).name, "test:stone");
+  EXPECT_EQ(map.timer({1, 2, 3}).elapsed(), 6);
+
+  // A source that cannot put it back leaves it unreadable, not generated.
+  map.unload_area(origin, origin);
+  map.mark_block_saved({0, 0, 0});
+  ASSERT_TRUE(map.drop_block({0, 0, 0}));
+  map.set_block_source([](const NodePos&) {});
+  EXPECT_EQ(map.load_area(origin, origin), 0);
+  EXPECT_TRUE(map.is_block_unreadable({0, 0, 0}));
+  EXPECT_EQ(map.get_node({1, 2, 3}).name, "ignore");
+}
+
+TEST_F(MapTest, IdleBlocksAreInactiveFarFromEveryCentreAndUnwrittenSince) {
+  map.load_area({0, 0, 0}, {63, 0, 0});  // blocks 0..3
+  map.set_game_time(40);
+  ASSERT_TRUE(map.set_node({50, 0, 0}, Node{"test:stone", 0, 0}));  // block 3, at 40
+  map.set_active_area({{0, 0, 0}}, 1);
+  EXPECT_THAT(map.idle_blocks({{0, 0, 0}}, 1, 30), ElementsAre(NodePos{2, 0, 0}));
+  EXPECT_THAT(map.idle_blocks({{0, 0, 0}}, 2, 30), IsEmpty());
+  EXPECT_THAT(map.idle_blocks({}, 1, 45), ElementsAre(NodePos{2, 0, 0}, NodePos{3, 0, 0}));
 }
 
 // Metadata

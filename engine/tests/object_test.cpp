@@ -1,5 +1,6 @@
 #include "engine/object.hpp"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <array>
@@ -23,10 +24,14 @@ using engine::EntityLogic;
 using engine::Node;
 using engine::NodePos;
 using engine::ObjectHandle;
+using engine::ObjectId;
 using engine::ObjectStore;
 using engine::StoredObject;
 using engine::ToolCaps;
 using engine::Vec3;
+using ::testing::Contains;
+using ::testing::IsEmpty;
+using ::testing::Not;
 using testkit::TestGame;
 
 class Probe;
@@ -473,8 +478,8 @@ TEST_F(ObjectWorld, UnloadingStoresEntitiesAndLoadingActivatesThemWithTheSeconds
 TEST_F(ObjectWorld, StoredRecordsOfAnUnknownKindStayStored) {
   const NodePos block{1, 0, 1};
   map().unload_area(engine::block_min_of(block), engine::block_min_of(block));
-  const std::vector<StoredObject> records{{"gone:kind", {20, 3, 20}, "x"},
-                                          {"test:walker", {21, 3, 21}, "y"}};
+  const std::vector<StoredObject> records{{"gone:kind", {20, 3, 20}, "x", {}},
+                                          {"test:walker", {21, 3, 21}, "y", {}}};
   objects().set_stored_objects(block, records);
   EXPECT_EQ(objects().blocks_with_stored_objects(), std::vector<NodePos>{block});
   map().load_area(engine::block_min_of(block), engine::block_min_of(block));
@@ -494,6 +499,44 @@ TEST_F(ObjectWorld, EntityLeavingTheLoadedMapIsStoredWithItsBlock) {
   const auto stored = objects().stored_objects(engine::block_pos_of(NodePos{32, 5, 0}));
   ASSERT_EQ(stored.size(), 1u);
   EXPECT_EQ(stored[0].static_data, "flying");
+}
+
+testkit::TestGameOptions active_area(int blocks) {
+  testkit::TestGameOptions options;
+  options.settings = {{"active_area_blocks", std::to_string(blocks)}};
+  return options;
+}
+
+class ObjectWorldActiveArea : public ObjectWorld {
+ protected:
+  ObjectWorldActiveArea() : ObjectWorld(active_area(1)) {}
+};
+
+TEST_F(ObjectWorldActiveArea, EntitiesOutsideAreStoredAndComeBackWithTheSecondsThatPassed) {
+  testkit::PlayerDriver ann = game.join("ann");
+  ann.player().set_pos({0, 1, 0});
+  ObjectHandle near = spawn({0, 3, 0});
+  ObjectHandle far = spawn({-30, 3, 0}, "test:arrow");  // block (-2, 0, 0): outside
+  probe(far).data = "waiting";
+  const ObjectId far_id = far.id();
+  game.step(0.5);
+  EXPECT_TRUE(near.is_valid());
+  EXPECT_FALSE(far.is_valid());  // stored before it ever stepped
+  EXPECT_THAT(script.calls, Not(Contains("step " + std::to_string(far_id))));
+  const NodePos block{-2, 0, 0};
+  const std::vector<StoredObject> stored{{"test:arrow", {-30, 3, 0}, "waiting", 0.5}};
+  EXPECT_EQ(objects().stored_objects(block), stored);
+  EXPECT_THAT(objects().objects_in_radius({-30, 3, 0}, 5), IsEmpty());  // counts for nothing
+
+  game.step(1.0, 10);
+  ann.player().set_pos({-30, 1, 0});
+  game.step(0.5);  // the area moves at the start of the step, at game time 10.5
+  const auto found = objects().objects_in_radius({-30, 3, 0}, 0.01);
+  ASSERT_EQ(found.size(), 1u);
+  EXPECT_EQ(probe(found[0]).data, "waiting");
+  EXPECT_DOUBLE_EQ(probe(found[0]).seconds, 10);
+  EXPECT_TRUE(objects().stored_objects(block).empty());
+  EXPECT_FALSE(near.is_valid());  // its block left the area in turn
 }
 
 // Queries.

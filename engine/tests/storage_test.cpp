@@ -3,8 +3,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <zlib.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <fstream>
 #include <limits>
@@ -30,6 +32,16 @@ using ::testing::IsEmpty;
 using testkit::StoredGame;
 using testkit::WorldFolder;
 
+// An entity that keeps what its activation was told; its static data never changes.
+class Sleeper : public engine::EntityLogic {
+ public:
+  void activate(const std::string& /*static_data*/, double seconds_stored) override {
+    seconds = seconds_stored;
+  }
+  [[nodiscard]] std::string static_data() const override { return "asleep"; }
+  double seconds = -1;
+};
+
 // The test game's nodes; the "updated" version renames the stone through a forced alias, as a
 // game does when it replaces a node between two runs.
 void load_nodes(engine::ScriptEnv& env, const engine::ModInfo&) {
@@ -37,6 +49,11 @@ void load_nodes(engine::ScriptEnv& env, const engine::ModInfo&) {
   ENGINE_ASSERT(registry.register_node("test:stone", {}).ok());
   ENGINE_ASSERT(registry.register_node("test:chest", {}).ok());
   ENGINE_ASSERT(registry.register_craft_item("test:coin", {}).ok());
+  ENGINE_ASSERT(
+      registry
+          .register_entity("test:sleeper", {.properties = {.physical = false},
+                                            .factory = [] { return std::make_unique<Sleeper>(); }})
+          .ok());
 }
 
 void load_nodes_updated(engine::ScriptEnv& env, const engine::ModInfo&) {
@@ -130,8 +147,9 @@ TEST(BlockRecord, RoundTripsNodesParamsMetadataInventoriesTimersAndObjects) {
   ASSERT_TRUE(meta.inventory().set_stack("grid", 0, ItemStack("test:stone", 1)));
   block.meta.emplace(1, meta);
   block.timers[1] = {10.5, 3.25};
-  const std::vector<engine::StoredObject> objects = {{"test:mob", {1.5, -2, 3}, "hp=3"},
-                                                     {"__builtin:item", {0, 0, 0}, ""}};
+  // Stored at a game time, and active when saved.
+  const std::vector<engine::StoredObject> objects = {{"test:mob", {1.5, -2, 3}, "hp=3", 7.25},
+                                                     {"__builtin:item", {0, 0, 0}, "", {}}};
 
   const std::string bytes = engine::encode_block_record(&block, 42.5, objects, registry);
   auto decoded = engine::decode_block_record(bytes, registry);
@@ -174,9 +192,74 @@ TEST(BlockRecord, TimersThatCouldNotBeReadBackAreLeftOutWithAnError) {
                 "back."}));
 }
 
+TEST(BlockRecord, BlockOfOneNodeThroughoutRoundTripsWithItsMetadataAndTimers) {
+  engine::Registry registry;
+  ASSERT_TRUE(registry.register_node("test:stone", {}).ok());
+  Block block;
+  block.content.fill(registry.content_id("test:stone"));
+  block.param1.fill(14);
+  block.param2.fill(3);
+  block.meta.emplace(7, engine::NodeMeta(&registry));
+  block.meta.at(7).set_text("owner", "ann");
+  block.timers[9] = {5, 1.5};
+  Block mixed = block;
+  mixed.param2[4095] = 4;  // one node apart: every array is kept
+  for (const Block* b : {&block, &mixed}) {
+    auto decoded =
+        engine::decode_block_record(engine::encode_block_record(b, 3, {}, registry), registry);
+    ASSERT_TRUE(decoded.ok()) << decoded.error();
+    ASSERT_TRUE(decoded->block.has_value());
+    EXPECT_EQ(decoded->block->content, b->content);
+    EXPECT_EQ(decoded->block->param1, b->param1);
+    EXPECT_EQ(decoded->block->param2, b->param2);
+    EXPECT_EQ(decoded->block->meta.at(7).fields(), b->meta.at(7).fields());
+    EXPECT_EQ(decoded->block->timers, b->timers);
+  }
+}
+
+// A record as the first version wrote it: its objects carried no time of their own.
+TEST(BlockRecord, ObjectsOfAFirstVersionRecordCountAsStoredAtTheRecordsTime) {
+  std::string body;
+  auto varint = [&](std::uint64_t v) {
+    for (; v >= 0x80; v >>= 7) body.push_back(static_cast<char>((v & 0x7f) | 0x80));
+    body.push_back(static_cast<char>(v));
+  };
+  auto f64 = [&](double v) {
+    const auto bits = std::bit_cast<std::uint64_t>(v);
+    for (int i = 0; i < 8; ++i) body.push_back(static_cast<char>(bits >> (8 * i)));
+  };
+  auto text = [&](const std::string& t) {
+    varint(t.size());
+    body += t;
+  };
+  varint(0);  // no nodes
+  f64(12.5);
+  varint(1);
+  text("test:mob");
+  f64(1);
+  f64(2);
+  f64(3);
+  text("hp=3");
+  uLongf size = compressBound(static_cast<uLong>(body.size()));
+  std::string packed(size, '\0');
+  ASSERT_EQ(compress(reinterpret_cast<Bytef*>(packed.data()), &size,
+                     reinterpret_cast<const Bytef*>(body.data()), static_cast<uLong>(body.size())),
+            Z_OK);
+  packed.resize(size);
+  std::string bytes(1, '\x01');
+  bytes.push_back(static_cast<char>(body.size()));
+  bytes += packed;
+
+  engine::Registry registry;
+  auto decoded = engine::decode_block_record(bytes, registry);
+  ASSERT_TRUE(decoded.ok()) << decoded.error();
+  const std::vector<engine::StoredObject> expected{{"test:mob", {1, 2, 3}, "hp=3", 12.5}};
+  EXPECT_EQ(decoded->objects, expected);
+}
+
 TEST(BlockRecord, ObjectsOnlyRecordHasNoBlock) {
   engine::Registry registry;
-  const std::vector<engine::StoredObject> objects = {{"test:mob", {100, 0, 0}, "x"}};
+  const std::vector<engine::StoredObject> objects = {{"test:mob", {100, 0, 0}, "x", 1}};
   auto decoded = engine::decode_block_record(
       engine::encode_block_record(nullptr, 1, objects, registry), registry);
   ASSERT_TRUE(decoded.ok()) << decoded.error();
@@ -445,6 +528,115 @@ TEST(WorldStorage, UnloadingABlockSavesEverythingFirst) {
   EXPECT_EQ(second->server().map().get_node({0, 0, 0}).name, "test:stone");
   EXPECT_EQ(second->server().map().get_node({16, 0, 0}).name, "test:stone");
   EXPECT_EQ(second->join("ann").player().inventory().stack("main", 0).to_string(), "test:coin 4");
+}
+
+// --- The active area and unloading -----------------------------------------------------
+
+testkit::TestGameOptions unloading_options() {
+  testkit::TestGameOptions o = options();
+  o.settings = {{"active_area_blocks", "1"},
+                {"unload_distance_blocks", "2"},
+                {"unload_after_seconds", "10"},
+                {"save_interval", "5"}};
+  return o;
+}
+
+// A player who holds "fly", so that it stays where it is put in a world of air.
+testkit::PlayerDriver join_flying(StoredGame& game, const std::string& name) {
+  testkit::PlayerDriver player = game.join(name);
+  EXPECT_TRUE(game.server().auth().set_privileges(name, engine::make_privset({"fly"})).ok());
+  return player;
+}
+
+double sleeper_seconds(engine::Server& server, const Vec3& pos) {
+  const auto found = server.objects().objects_in_radius(pos, 0.01);
+  if (found.size() != 1) return -2;
+  const auto* sleeper = dynamic_cast<const Sleeper*>(found[0].logic());
+  return sleeper != nullptr ? sleeper->seconds : -3;
+}
+
+TEST(ActiveArea, AWorldWalkedAwayFromAndBackKeepsNodesMetadataTimersAndObjects) {
+  WorldFolder folder(unloading_options());
+  auto game = folder.start();
+  ASSERT_NE(game, nullptr);
+  engine::Server& server = game->server();
+  engine::Map& map = server.map();
+  testkit::PlayerDriver ann = join_flying(*game, "ann");
+  ann.player().set_pos({1, 1, 1});
+  server.step(0.5);
+  ASSERT_TRUE(map.set_node({2, 0, 2}, Node{"test:chest", 0, 1}));
+  map.meta({2, 0, 2}).set_text("infotext", "Chest");
+  map.meta({2, 0, 2}).inventory()->set_size("main", 2);
+  ASSERT_TRUE(map.meta({2, 0, 2}).inventory()->set_stack("main", 1, ItemStack("test:coin", 3)));
+  ASSERT_TRUE(map.timer({2, 0, 2}).set(1000, 1));
+  const double timer_start = server.game_time();
+  ASSERT_TRUE(server.objects().spawn_entity({3, 2, 3}, "test:sleeper"));
+
+  // Far away: the old blocks stop, are saved and, once idle, leave memory.
+  ann.player().set_pos({200, 1, 1});
+  for (int i = 0; i < 40; ++i) server.step(1);
+  EXPECT_FALSE(map.is_block_loaded({0, 0, 0}));
+  EXPECT_EQ(map.find_block({0, 0, 0}), nullptr);
+  EXPECT_TRUE(map.is_block_dropped({0, 0, 0}));
+  EXPECT_LT(map.loaded_blocks().size(), 30u);
+
+  // The first step back loads the blocks, the second starts with them active.
+  ann.player().set_pos({1, 1, 1});
+  server.step(1);
+  server.step(1);
+  EXPECT_EQ(map.get_node({2, 0, 2}), (Node{"test:chest", 0, 1}));
+  EXPECT_EQ(map.meta({2, 0, 2}).text("infotext"), "Chest");
+  EXPECT_EQ(map.meta({2, 0, 2}).inventory()->stack("main", 1).to_string(), "test:coin 3");
+  // The timer stood still while away and was then given every second.
+  EXPECT_NEAR(map.timer({2, 0, 2}).elapsed(), 1 + server.game_time() - timer_start, 1e-9);
+  // Stored when the walk began (0.5), active again at the start of the last step (41.5).
+  EXPECT_DOUBLE_EQ(sleeper_seconds(server, {3, 2, 3}), 41);
+  EXPECT_TRUE(server.storage()->damaged_blocks().empty());
+}
+
+// The time an entity was stored goes with it: a save that does not rewrite its block, and a
+// restart, leave it as it was.
+TEST(ActiveArea, AStoredEntityIsToldTheSecondsSinceItWasStoredAcrossSavesAndARestart) {
+  WorldFolder folder(unloading_options());
+  {
+    auto game = folder.start();
+    ASSERT_NE(game, nullptr);
+    engine::Server& server = game->server();
+    testkit::PlayerDriver ann = join_flying(*game, "ann");
+    ann.player().set_pos({1, 1, 1});
+    server.step(0.5);
+    ASSERT_TRUE(server.objects().spawn_entity({3, 2, 3}, "test:sleeper"));
+    ASSERT_TRUE(server.save().ok());
+    // Still active at this save, and nothing changed: the block is not written again, and a
+    // restart tells the entity nothing passed.
+    server.step(2);
+    ASSERT_TRUE(server.save().ok());
+    EXPECT_EQ(server.storage()->last_save().blocks_written, 0);
+  }
+  {
+    auto game = folder.start();
+    ASSERT_NE(game, nullptr);
+    engine::Server& server = game->server();
+    testkit::PlayerDriver ann = join_flying(*game, "ann");
+    EXPECT_DOUBLE_EQ(sleeper_seconds(server, {3, 2, 3}), 0);
+    // Stored as the walk away begins (game time 2.5), then kept through saves of an unchanged
+    // block and a restart.
+    ann.player().set_pos({200, 1, 1});
+    server.step(0.5);
+    ASSERT_TRUE(server.save().ok());
+    server.step(3);
+    ASSERT_TRUE(server.save().ok());
+  }
+  auto game = folder.start();
+  ASSERT_NE(game, nullptr);
+  engine::Server& server = game->server();
+  server.set_game_time(server.game_time() + 100);
+  testkit::PlayerDriver ann = join_flying(*game, "ann");  // at (200, 1, 1)
+  ann.player().set_pos({1, 1, 1});
+  server.step(0.5);  // loads the blocks; the next step starts with them active
+  server.step(0.5);
+  // 3.5 s after it was stored, then the 100 s skipped and the first step.
+  EXPECT_DOUBLE_EQ(sleeper_seconds(server, {3, 2, 3}), 104);
 }
 
 // --- Damaged data ------------------------------------------------------------------------

@@ -4,6 +4,7 @@
 // authentication handler, the chat commands, the callback lists, the detached inventories,
 // the deferred calls, game time and time of day. Time moves only through step(dtime), whose
 // order is fixed:
+//   0. the active area (below) is set around the connected players as they stand;
 //   1. game time and time of day advance;
 //   2. the deferred calls that were due when the step began run, by due time then by the
 //      order they were deferred (calls deferred while they run wait for the next step);
@@ -12,20 +13,20 @@
 //   5. entities, 6. liquid flow (engine/liquids.hpp) then periodic node actions, 7. node
 //   timers (stages other layers install).
 //   Last, a save when "save_interval" seconds of game time (default 30) passed since the last.
-// Before the deferred calls, the map loads around every connected player and the active area
-// is set (engine/map.hpp): the blocks within "active_area_blocks" (default 3) blocks on every
+// After time advances the map loads around every connected player. The active area
+// (engine/map.hpp) is the loaded blocks within "active_area_blocks" (default 3) blocks on every
 // axis of a connected player's block; 0 makes every loaded block active. Only the active area
-// steps its entities, periodic node actions and node timers. After a periodic save has
-// committed, the blocks outside the active area that lie farther than
-// "unload_distance_blocks" (default 6) blocks from every connected player and had no write for
-// "unload_after_seconds" (default 30) seconds of game time are unloaded and handed back to
-// storage; a world without a folder, or with the active area at 0, unloads nothing.
-// Players are moved only by set_pos and by falling: a player who does not hold "fly" falls
-// under player_gravity onto the first walkable node below and stands on it; in a liquid the
-// fall slows to player_sink_speed divided by the liquid's viscosity and the fall starts anew.
-// With "enable_damage" on, landing after a fall of more than safe_fall_height nodes costs a
-// hit point per node beyond it, except the first landing (or standing) after a join or a
-// respawn. A position set from outside starts the fall anew from there.
+// steps its entities, periodic node actions and node timers; a block loaded during a step
+// joins it at the next, and a joining player's surroundings join it at once. After a periodic save
+// has committed, the blocks outside the active area that lie farther than "unload_distance_blocks"
+// (default 6) blocks from every connected player and had no write for "unload_after_seconds"
+// (default 30) seconds of game time are unloaded and handed back to storage; a world without a
+// folder, or with the active area at 0, unloads nothing. Players are moved only by set_pos and by
+// falling: a player who does not hold "fly" falls under player_gravity onto the first walkable node
+// below and stands on it; in a liquid the fall slows to player_sink_speed divided by the liquid's
+// viscosity and the fall starts anew. With "enable_damage" on, landing after a fall of more than
+// safe_fall_height nodes costs a hit point per node beyond it, except the first landing (or
+// standing) after a join or a respawn. A position set from outside starts the fall anew from there.
 // Callback lists have fixed policies: new-player, join, leave, punch-node and per-step
 // callbacks all run in registration order; respawn callbacks all run, and any true result
 // skips the engine's placement; form-input callbacks are offered a submission newest first

@@ -102,7 +102,10 @@ Result<Player*> Server::join(const std::string& name) {
     player.set_wield_index(saved->second.wield_index);
     if (saved->second.breath < max_breath) breath_[&player].breath = saved->second.breath;
   }
+  // The player's surroundings are active at once: its callbacks and actions before the next
+  // step see the entities there.
   load_around(*map_, player.pos());
+  update_active_area();
   log().action(name + " joins game.");
   if (is_new) {
     save_player_data(player);
@@ -116,7 +119,10 @@ Result<Player*> Server::join(const std::string& name) {
     fn(player);
   }
   // A new-player or join callback may have moved the player (a world's start point).
-  if (player.is_valid()) load_around(*map_, player.pos());
+  if (player.is_valid()) {
+    load_around(*map_, player.pos());
+    update_active_area();
+  }
   return &player;
 }
 

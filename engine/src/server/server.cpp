@@ -63,6 +63,8 @@ Server::Server(ScriptEnv& env, std::optional<std::string> single_player)
   register_standard_privileges(privileges_);
   register_builtin_commands();
   install_world_mechanics();
+  // From the start, so that blocks loaded before the first step wait for the active area.
+  update_active_area();
   map_->on_meta_change([this](const NodePos& pos) { refresh_node_forms(pos); });
   objects_ = std::make_unique<ObjectStore>(*this);
   recipe_registration = [this](const CraftDef& def) { engine_register_recipe(def); };
@@ -158,6 +160,9 @@ int unload_distance_blocks(const Settings& settings) {
 
 void Server::step(double dtime) {
   ENGINE_ASSERT(dtime >= 0 && std::isfinite(dtime));
+  // 0. the active area, before time moves: blocks that leave it stopped at the last step, and
+  // blocks that join it are given the seconds up to now and then step with the rest.
+  update_active_area();
   // 1. time
   game_time_ += dtime;
   map_->set_game_time(game_time_);
@@ -167,7 +172,6 @@ void Server::step(double dtime) {
   }
   set_time_of_day(time_of_day_ + dtime * day_speed / seconds_per_day);
   load_around_players();
-  update_active_area();
   // 2. deferred calls due now
   run_deferred();
   // 3. per-step callbacks

@@ -10,8 +10,13 @@
 // air), against the same plain loop; and an action whose neighbour entry never matches,
 // against a plain check of the 26 neighbours of every matching node in a flat array
 // ("x_neighbour_check").
+//
+// And one game second of the shipped game (ten steps of 0.1 s) with its player standing still
+// among 1,179 loaded blocks, against the same with 117 loaded blocks, in thread CPU time
+// ("x_117_blocks"): the active area keeps the cost with the player.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -22,6 +27,9 @@
 #include "engine/map.hpp"
 #include "engine/node_actions.hpp"
 #include "engine/registry.hpp"
+#include "engine/settings.hpp"
+#include "shipped_game.hpp"
+#include "thread_cpu_time.hpp"
 
 namespace {
 
@@ -195,6 +203,61 @@ void BM_NeverMatchingNeighbour(benchmark::State& state) {
   state.counters["x_neighbour_check"] = per_match / plain;
 }
 BENCHMARK(BM_NeverMatchingNeighbour)->Unit(benchmark::kMicrosecond);
+
+// The shipped game with its player standing still and loaded_blocks blocks loaded: those
+// around the player, and the rest far off along x, as a walk would have left them. Nothing
+// unloads, so the count holds; one save first writes every block made so far.
+class StandingStill {
+ public:
+  explicit StandingStill(int loaded_blocks) {
+    engine::Server& server = game_.server();
+    server.settings().set("unload_after_seconds", "1e12");
+    ENGINE_ASSERT(server.join("singleplayer").ok());
+    ENGINE_ASSERT(server.auth().set_privileges("singleplayer", engine::make_privset({"fly"})).ok());
+    server.step(0.1);
+    engine::Map& map = server.map();
+    for (int x = 100; static_cast<int>(map.loaded_blocks().size()) < loaded_blocks; ++x) {
+      for (int y = -1; y <= 1 && static_cast<int>(map.loaded_blocks().size()) < loaded_blocks;
+           ++y) {
+        const NodePos at = engine::block_min_of({x, y, 0});
+        map.load_area(at, at);
+      }
+    }
+    ENGINE_ASSERT(server.save().ok());
+    second();
+  }
+
+  // Thread CPU nanoseconds of one game second.
+  double second() {
+    const double start = bench::thread_cpu_ns();
+    for (int i = 0; i < 10; ++i) game_.server().step(0.1);
+    return bench::thread_cpu_ns() - start;
+  }
+  // The best of a few game seconds.
+  double best_second() {
+    double best = second();
+    for (int run = 0; run < 4; ++run) best = std::min(best, second());
+    return best;
+  }
+
+ private:
+  bench::ShippedGame game_;
+};
+
+void BM_StandingStill(benchmark::State& state) {
+  StandingStill world(static_cast<int>(state.range(0)));
+  double best = 0;
+  for (auto _ : state) {
+    const double took = world.second();
+    if (best == 0 || took < best) best = took;
+  }
+  StandingStill few(117);
+  const double baseline = few.best_second();
+  state.counters["ms_per_game_second"] = best / 1e6;
+  state.counters["ms_at_117_blocks"] = baseline / 1e6;
+  state.counters["x_117_blocks"] = best / baseline;
+}
+BENCHMARK(BM_StandingStill)->ArgNames({"blocks"})->Arg(1179)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -1,11 +1,12 @@
-// What the crafting benchmarks share: the shipped game on a world in a temporary folder, past
-// its first step, and the best-of-runs timing of a baseline.
+// What the benchmarks of the real game share: the shipped game on a world in a temporary
+// folder, past its first step, and the best-of-runs timing of a baseline.
 #pragma once
 
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <memory>

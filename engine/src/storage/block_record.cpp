@@ -23,7 +23,6 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
-#include <map>
 #include <set>
 
 #include "engine/log.hpp"
@@ -242,39 +241,30 @@ std::vector<StoredObject> read_objects(ByteReader& r, std::uint8_t version,
 }
 
 // The name table of a block in order of first appearance, so equal blocks give equal bytes.
-// Blocks hold a handful of kinds in long runs: the last hit and a short scan find nearly
-// every id; the map only serves blocks with many kinds.
+// Looked up by content id in a table kept across blocks, of which clear() resets only the
+// entries used.
 class NameTable {
  public:
   std::uint16_t local(ContentId id) {
-    if (!order_.empty() && order_[last_] == id) return last_;
-    if (order_.size() <= scan_limit) {
-      for (std::size_t i = 0; i < order_.size(); ++i) {
-        if (order_[i] == id) return last_ = static_cast<std::uint16_t>(i);
-      }
-    } else if (auto it = many_.find(id); it != many_.end()) {
-      return last_ = it->second;
+    if (id >= local_of_.size()) local_of_.resize(std::size_t{id} + 1, none);
+    std::uint16_t& l = local_of_[id];
+    if (l == none) {
+      l = static_cast<std::uint16_t>(order_.size());
+      order_.push_back(id);
     }
-    last_ = static_cast<std::uint16_t>(order_.size());
-    order_.push_back(id);
-    if (order_.size() > scan_limit) {
-      if (many_.empty()) {
-        for (std::size_t i = 0; i < order_.size(); ++i) {
-          many_.emplace(order_[i], static_cast<std::uint16_t>(i));
-        }
-      } else {
-        many_.emplace(id, last_);
-      }
-    }
-    return last_;
+    return l;
   }
   [[nodiscard]] const std::vector<ContentId>& order() const { return order_; }
+  void clear() {
+    for (const ContentId id : order_) local_of_[id] = none;
+    order_.clear();
+  }
 
  private:
-  static constexpr std::size_t scan_limit = 16;
+  // A block has at most block_volume names, so no index reaches this.
+  static constexpr std::uint16_t none = 0xffff;
+  std::vector<std::uint16_t> local_of_;
   std::vector<ContentId> order_;
-  std::map<ContentId, std::uint16_t> many_;
-  std::uint16_t last_ = 0;
 };
 
 template <class T, std::size_t N>
@@ -287,15 +277,15 @@ bool uniform(const Block& block) {
   return all_same(block.content) && all_same(block.param1) && all_same(block.param2);
 }
 
-void write_nodes(ByteWriter& w, const Block& block, bool same, const Registry& registry, Log* log,
-                 const NodePos& block_pos) {
+void write_nodes(ByteWriter& w, NameTable& table, const Block& block, bool same,
+                 const Registry& registry, Log* log, const NodePos& block_pos) {
   if (same) {
     w.text(registry.content_name(block.content[0]));
     w.u8(block.param1[0]);
     w.u8(block.param2[0]);
   } else {
-    NameTable table;
-    std::array<std::uint8_t, block_volume * 2> local{};
+    table.clear();
+    std::array<std::uint8_t, block_volume * 2> local;  // every byte is written below
     for (int i = 0; i < block_volume; ++i) {
       const std::uint16_t l = table.local(block.content[i]);
       local[2 * i] = static_cast<std::uint8_t>(l & 0xff);
@@ -491,6 +481,7 @@ struct BlockRecordEncoder::Stream {
 
   z_stream z{};
   ByteWriter body;
+  NameTable names;
 };
 
 BlockRecordEncoder::BlockRecordEncoder() : stream_(std::make_unique<Stream>()) {}
@@ -506,7 +497,7 @@ std::string BlockRecordEncoder::encode(const Block* block, double stored_at,
   const bool same = block != nullptr && uniform(*block);
   body.varint((block != nullptr ? flag_has_nodes : 0) | (same ? flag_uniform : 0));
   body.f64(stored_at);
-  if (block != nullptr) write_nodes(body, *block, same, registry, log, block_pos);
+  if (block != nullptr) write_nodes(body, stream_->names, *block, same, registry, log, block_pos);
   write_objects(body, objects);
 
   ByteWriter out;

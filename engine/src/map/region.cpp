@@ -200,6 +200,7 @@ long long Map::copy_region_cells(const RegionBuffer& region, RegionWrite how,
     if (here == 0) return;
     written += here;
     slot->changed = true;
+    slot->touched_at = game_time_;
     if (content_changed) slot->index.rebuild(block);
     if (!set) return;
     // The written cells lose their metadata and timers, as under set_node.

@@ -6,9 +6,10 @@
 // loop's cost per node, "x_loop" their ratio; "scan_ns_per_match" is what a scan of every node
 // through the map costs per matching node, to show what the content index saves.
 //
-// Also: the same matching nodes (1 %) with 64, 512 or 4,096 blocks loaded (the others all
-// air), against the same plain loop; and an action whose neighbour entry never matches,
-// against a plain check of the 26 neighbours of every matching node in a flat array
+// Also: the same matching nodes (1 %) in an active area of 64 blocks with 64, 512 or 4,096
+// blocks loaded (the others all air), against the same plain loop; and an action whose neighbour
+// entry never matches, against a plain check of the 26 neighbours of every matching node in a flat
+// array
 // ("x_neighbour_check").
 //
 // And one game second of the shipped game (ten steps of 0.1 s) with its player standing still
@@ -62,6 +63,9 @@ struct World {
           map.set_node({x, y, z}, Node{dirt ? "bench:dirt" : "bench:stone"});
           matching += dirt ? 1 : 0;
         }
+    // The blocks of the nodes are the active area (blocks 0..3 on each axis), as around a
+    // player; the others stay loaded.
+    map.set_active_area({{1, 1, 1}}, 2);
   }
 };
 

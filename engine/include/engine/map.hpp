@@ -442,6 +442,9 @@ class Map {
     const Slot* slot = find_slot(block_pos);
     return slot != nullptr && slot->active;
   }
+  // Changes with every write of a content id and whenever a block loads, unloads, or joins or
+  // leaves the active area: while it stays, every loaded block holds what it held.
+  [[nodiscard]] std::uint64_t layout_revision() const { return layout_revision_; }
   // Active block positions in block order.
   [[nodiscard]] std::vector<NodePos> active_blocks() const;
   // Loaded blocks that are not active, lie farther than distance blocks on some axis from
@@ -610,7 +613,8 @@ class Map {
   mutable const Block* cached_block_ = nullptr;
   // pos_key of the loaded blocks, ascending: block order.
   std::vector<std::int64_t> loaded_keys_;
-  std::vector<std::int64_t> active_keys_;     // pos_key of the active blocks, ascending
+  std::vector<std::int64_t> active_keys_;  // pos_key of the active blocks, ascending
+  std::uint64_t layout_revision_ = 0;
   std::unordered_set<std::int64_t> dropped_;  // pos_key of blocks handed back to storage
   // The last name set_node resolved, while the registry's names resolve as they did then.
   std::string cached_name_;

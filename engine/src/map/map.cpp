@@ -154,6 +154,7 @@ bool Map::write_content(const NodePos& pos, ContentId id, std::uint8_t param1, s
 
 void Map::content_changed(Slot& slot, const NodePos& pos, ContentId old_id, ContentId new_id) {
   if (old_id == new_id) return;
+  ++layout_revision_;
   slot.index.change(Block::index_of(pos), old_id, new_id);
   // By index: a callback may register another, and the deque keeps the running one in place.
   for (std::size_t k = 0; k < node_change_callbacks_.size(); ++k) {
@@ -203,6 +204,7 @@ int Map::load_area(const NodePos& p1, const NodePos& p2) {
         generator_(block_min_of(bp), writer);
       }
       fresh.loaded = true;
+      ++layout_revision_;
       fresh.stored_at = game_time_;
       fresh.touched_at = game_time_;
       fresh.index.rebuild(*fresh.block);
@@ -220,6 +222,7 @@ int Map::load_area(const NodePos& p1, const NodePos& p2) {
     const double seconds = std::max(0.0, game_time_ - slot->stored_at);
     slot->index.rebuild(*slot->block);
     slot->loaded = true;
+    ++layout_revision_;
     slot->touched_at = game_time_;
     insert_key(loaded_keys_, key);
     // Timers go on counting while the block is stored: once active, the next step fires
@@ -254,6 +257,7 @@ Map::Slot* Map::restore_dropped(const NodePos& block_pos) {
 
 void Map::activate(Slot& slot, std::int64_t key) {
   ENGINE_ASSERT(slot.loaded && !slot.active);
+  ++layout_revision_;
   const double seconds = std::max(0.0, game_time_ - slot.stored_at);
   if (seconds > 0 && !slot.block->timers.empty()) {
     for (auto& entry : slot.block->timers) entry.second.elapsed += seconds;
@@ -266,6 +270,7 @@ void Map::activate(Slot& slot, std::int64_t key) {
 
 void Map::deactivate(Slot& slot, std::int64_t key) {
   ENGINE_ASSERT(slot.active);
+  ++layout_revision_;
   slot.active = false;
   slot.stored_at = game_time_;
   erase_key(active_keys_, key);
@@ -379,6 +384,7 @@ int Map::unload_area(const NodePos& p1, const NodePos& p2) {
     // A callback may have made it active again; its timers stand still from here.
     if (slot->active) deactivate(*slot, pos_key(bp));
     slot->loaded = false;
+    ++layout_revision_;
     cached_block_ = nullptr;
     erase_key(loaded_keys_, pos_key(bp));
     slot->index.clear();
@@ -392,6 +398,7 @@ bool Map::drop_block(const NodePos& block_pos) {
   auto it = blocks_.find(key);
   if (it == blocks_.end() || it->second.loaded || it->second.changed) return false;
   blocks_.erase(it);
+  ++layout_revision_;
   cached_slot_ = nullptr;
   cached_block_ = nullptr;
   dropped_.insert(key);

@@ -201,7 +201,10 @@ long long Map::copy_region_cells(const RegionBuffer& region, RegionWrite how,
     written += here;
     slot->changed = true;
     slot->touched_at = game_time_;
-    if (content_changed) slot->index.rebuild(block);
+    if (content_changed) {
+      ++layout_revision_;
+      slot->index.rebuild(block);
+    }
     if (!set) return;
     // The written cells lose their metadata and timers, as under set_node.
     auto written_here = [&](int index) {

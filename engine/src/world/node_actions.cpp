@@ -140,26 +140,40 @@ int NodeActionScheduler::run_pass(const NodeActionDef& def) {
   };
 
   int ran = 0;
+  Node node;
+  ContentId node_id = content_ignore;
+  node.name = registry_.content_name(node_id);
   for (const NodePos& bp : map_.active_blocks()) {
     const ContentIndex* index = map_.content_index(bp);
     // Unloaded or left out of the active area by an earlier visit.
     if (index == nullptr || !map_.is_block_active(bp)) continue;
     ContentIndex::Bits mask{};
-    bool any = false;
+    int matching_ids = 0;
+    ContentId matching_id = content_ignore;
     for (const ContentIndex::Entry& entry : index->entries()) {
       if (!nodes.matches(entry.id)) continue;
       for (int w = 0; w < ContentIndex::words; ++w) mask[w] |= entry.nodes[w];
-      any = true;
+      ++matching_ids;
+      matching_id = entry.id;
     }
-    if (!any) continue;
+    if (matching_ids == 0) continue;
     if (needs_neighbour && !neighbour_possible(bp)) continue;
+    // Until something changes the map, the block and its matching nodes stay as the mask has
+    // them; after that every node is looked up again.
+    const std::uint64_t mask_revision = map_.layout_revision();
+    const Block* current = map_.find_block(bp);
     for (int w = 0; w < ContentIndex::words; ++w) {
       for (std::uint64_t bits = mask[w]; bits != 0; bits &= bits - 1) {
         const int i = w * 64 + std::countr_zero(bits);
-        // An earlier visit may have changed this node, or unloaded its block.
-        if (!map_.is_block_active(bp)) break;
-        const Block& block = *map_.find_block(bp);
-        if (!nodes.matches(block.content[static_cast<std::size_t>(i)])) continue;
+        const auto at = static_cast<std::size_t>(i);
+        const bool as_masked = map_.layout_revision() == mask_revision;
+        if (!as_masked) {
+          // An earlier visit may have changed this node, or unloaded its block.
+          if (!map_.is_block_active(bp)) break;
+          current = map_.find_block(bp);
+          if (!nodes.matches(current->content[at])) continue;
+        }
+        const Block& block = *current;
         const NodePos pos = Block::pos_of(bp, i);
         if (needs_neighbour && !has_neighbour(block, pos, i)) continue;
         if (!random_.one_in(chance)) continue;
@@ -169,7 +183,15 @@ int NodeActionScheduler::run_pass(const NodeActionDef& def) {
             for (int dy = -1; dy <= 1; ++dy)
               for (int dx = -1; dx <= 1; ++dx) wider += objects_in(bp + NodePos{dx, dy, dz});
         }
-        def.action(pos, map_.get_node(pos), objects_in(bp), wider);
+        // One node handed to every call, its name set again only when the id changes.
+        const ContentId id = as_masked && matching_ids == 1 ? matching_id : block.content[at];
+        if (id != node_id) {
+          node_id = id;
+          node.name = registry_.content_name(node_id);
+        }
+        node.param1 = block.param1[at];
+        node.param2 = block.param2[at];
+        def.action(pos, node, objects_in(bp), wider);
         ++ran;
       }
     }

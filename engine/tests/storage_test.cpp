@@ -579,6 +579,13 @@ TEST(ActiveArea, AWorldWalkedAwayFromAndBackKeepsNodesMetadataTimersAndObjects) 
   EXPECT_EQ(map.find_block({0, 0, 0}), nullptr);
   EXPECT_TRUE(map.is_block_dropped({0, 0, 0}));
   EXPECT_LT(map.loaded_blocks().size(), 30u);
+  // An entity that arrives in a block handed back to storage is saved with the block's own
+  // nodes, read back for it, not in a record of objects alone.
+  std::vector<engine::StoredObject> arrived = server.objects().stored_objects({0, 0, 0});
+  arrived.push_back({"test:sleeper", {5, 2, 5}, "asleep", server.game_time()});
+  server.objects().set_stored_objects({0, 0, 0}, arrived);
+  ASSERT_TRUE(server.save().ok());
+  EXPECT_EQ(server.storage()->last_save().blocks_written, 1);
 
   // The first step back loads the blocks, the second starts with them active.
   ann.player().set_pos({1, 1, 1});
@@ -591,6 +598,7 @@ TEST(ActiveArea, AWorldWalkedAwayFromAndBackKeepsNodesMetadataTimersAndObjects) 
   EXPECT_NEAR(map.timer({2, 0, 2}).elapsed(), 1 + server.game_time() - timer_start, 1e-9);
   // Stored when the walk began (0.5), active again at the start of the last step (41.5).
   EXPECT_DOUBLE_EQ(sleeper_seconds(server, {3, 2, 3}), 41);
+  EXPECT_DOUBLE_EQ(sleeper_seconds(server, {5, 2, 5}), 1);
   EXPECT_TRUE(server.storage()->damaged_blocks().empty());
 }
 

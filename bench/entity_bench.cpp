@@ -71,6 +71,8 @@ struct World {
   engine::Server server{env, "singleplayer"};
 
   World() {
+    // Stepped without players: every loaded block steps.
+    app.settings().set("active_area_blocks", "0");
     engine::Registry& registry = server.registry();
     static_cast<void>(registry.register_node("bench:stone", engine::NodeDef{}));
     for (const bool walking : {false, true}) {

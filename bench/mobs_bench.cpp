@@ -45,6 +45,8 @@ struct Game {
   engine::ScriptEnv env{app, "game"};
 
   Game() {
+    // Stepped without players: every loaded block steps.
+    app.settings().set("active_area_blocks", "0");
     env.set_server(std::make_shared<engine::Server>(env, "singleplayer"));
     quillanth::mobs::load(env, engine::ModInfo{});
     // The plain entity: physical, with a logic that does nothing.

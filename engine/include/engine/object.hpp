@@ -239,10 +239,11 @@ class ObjectStore {
 
   struct Object {
     ObjectId id = 0;
-    bool alive = true;           // false for a removed object not yet compacted away
-    std::int64_t block_key = 0;  // entities: pos_key of the block of pos
-    std::string kind;            // "" for players
-    Player* player = nullptr;    // set for players
+    bool alive = true;               // false for a removed object not yet compacted away
+    std::int64_t block_key = 0;      // entities: pos_key of the block of pos
+    bool block_seen_active = false;  // block_key was active when last checked
+    std::string kind;                // "" for players
+    Player* player = nullptr;        // set for players
     std::unique_ptr<EntityLogic> logic;
     Vec3 pos;
     Vec3 velocity;

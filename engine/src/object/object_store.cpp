@@ -118,6 +118,7 @@ void ObjectStore::place_entity(Object& object, const Vec3& pos) {
   if (key == object.block_key) return;
   unindex_entity(object);
   object.block_key = key;
+  object.block_seen_active = false;
   index_entity(object);
 }
 
@@ -231,8 +232,13 @@ void ObjectStore::step(double dtime) {
   LogicCall call(*this);
   stepping_ = true;
   const Map& map = server_.map();
-  auto active = [&](const Object& object) {
-    return map.is_block_active(pos_from_key(object.block_key));
+  // Blocks that leave the active area store their entities, so an entity's block needs a look
+  // only when the entity is new there (spawned, or moved in).
+  auto active = [&](Object& object) {
+    if (!object.block_seen_active) {
+      object.block_seen_active = map.is_block_active(pos_from_key(object.block_key));
+    }
+    return object.block_seen_active;
   };
   for (std::size_t i = 0; i < count; ++i) {
     if (!objects_[i].alive || objects_[i].player != nullptr) continue;
@@ -242,7 +248,7 @@ void ObjectStore::step(double dtime) {
     }
     move_with_physics(objects_[i], dtime);
     objects_[i].logic->step(dtime);
-    const Object& after = objects_[i];  // the list may have grown
+    Object& after = objects_[i];  // the list may have grown
     if (after.alive && !active(after)) store_entity(after.id);
   }
   stepping_ = false;

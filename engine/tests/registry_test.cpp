@@ -237,6 +237,22 @@ TEST(Registry, HandTakesItsCapabilitiesLater) {
   EXPECT_EQ(registry.find_item("")->tool_caps->damage_groups.at("fleshy"), 1);
 }
 
+TEST(Registry, ExtraFieldsReadOnlyAsTheTypeTheyHold) {
+  Registry registry;
+  ItemDef sword{.tool_caps = ToolCaps{}};
+  sword.extra["sounds"] = std::vector<std::string>{"swing1", "swing2", "swing3"};
+  sword.extra["wear_represents"] = std::string("charge");
+  ASSERT_TRUE(registry.register_tool("test:sword", std::move(sword)));
+  const ItemDef& def = *registry.find_item("test:sword");
+  const auto* sounds = extra_field<std::vector<std::string>>(def, "sounds");
+  ASSERT_NE(sounds, nullptr);
+  EXPECT_THAT(*sounds, ElementsAre("swing1", "swing2", "swing3"));
+  EXPECT_EQ(extra_field<std::string>(def, "sounds"), nullptr);
+  EXPECT_EQ(extra_field<std::vector<std::string>>(def, "wear_represents"), nullptr);
+  EXPECT_EQ(extra_field<std::vector<std::string>>(def, "on_refill"), nullptr);
+  EXPECT_EQ(*extra_field<std::string>(def, "wear_represents"), "charge");
+}
+
 TEST(Registry, ContentIdsAreStableAndFixedForAirAndIgnore) {
   Registry registry;
   EXPECT_EQ(registry.content_id("air"), content_air);

@@ -113,9 +113,19 @@ struct ItemDef {
   std::optional<ToolCaps> tool_caps{};
   PlaceAction place_action{};
   UseAction use_action{};
-  // Fields other mods read by name ("sounds", "on_refill", "wear_represents", ...).
+  // Fields other mods read by name ("sounds", "on_refill", "wear_represents", ...); read them
+  // with extra_field. "sounds" holds a std::vector<std::string> of sound names: the swings of
+  // the item as a weapon, one drawn per swing.
   std::map<std::string, std::any> extra{};
 };
+
+// The extra field of a definition under key when it holds a T; nullptr when the field is
+// absent or holds another type.
+template <class T>
+[[nodiscard]] const T* extra_field(const ItemDef& def, std::string_view key) {
+  const auto it = def.extra.find(std::string(key));
+  return it != def.extra.end() ? std::any_cast<T>(&it->second) : nullptr;
+}
 
 // A tile animation: vertical frames of frame_width x frame_height, looping over length s.
 struct TileAnimation {

@@ -158,4 +158,10 @@ void load_api(engine::ScriptEnv& env) {
   env.globals().define_value<GetDistanceFn>(get_distance_name, &horizontal_distance);
 }
 
+void report_loaded(engine::ScriptEnv& env) {
+  const auto& get = env.engine().setting_get;
+  const std::optional<std::string> value = get ? get("log_mods") : env.settings().get("log_mods");
+  if (value) env.log().action("mobs loaded");
+}
+
 }  // namespace quillanth::mobs

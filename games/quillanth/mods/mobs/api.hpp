@@ -9,4 +9,8 @@ namespace quillanth::mobs {
 
 void load_api(engine::ScriptEnv& env);
 
+// The end of loading: "mobs loaded" at "action" when the setting "log_mods" holds any value,
+// "false" included.
+void report_loaded(engine::ScriptEnv& env);
+
 }  // namespace quillanth::mobs

@@ -1,6 +1,7 @@
 // Private to the framework: the table's operations as the api module binds them, and what the
-// framework's modules share (the settings reading, the distance from the origin, the report of
-// a refused registration).
+// framework's modules share (the settings reading, the distance from the origin, the two
+// globals of the behaviour module, the movement direction, the report of a refused
+// registration).
 #pragma once
 
 #include <optional>
@@ -8,6 +9,9 @@
 
 #include "engine/core.hpp"
 #include "engine/env.hpp"
+#include "engine/object.hpp"
+#include "engine/registry.hpp"
+#include "engine/server.hpp"
 #include "engine/vec.hpp"
 #include "mobs/mobs_table.hpp"
 
@@ -28,6 +32,22 @@ RandomKind get_random(engine::ScriptEnv& env, const std::string& type);
 // get_distance, looked up by name, from the origin to pos.
 [[nodiscard]] double distance_from_origin(const engine::ScriptEnv& env,
                                           const std::optional<engine::Vec3>& pos);
+
+// blood_particles and process_weapon, looked up by name (behaviour.cpp defines them).
+void blood_particles(const engine::ScriptEnv& env, const std::optional<engine::Vec3>& pos,
+                     double offset, int amount, const std::string& texture);
+void process_weapon(const engine::ScriptEnv& env, const engine::ObjectHandle& hitter,
+                    double seconds, const engine::ToolCaps* tool_caps);
+
+// The yaw a mob moves along: a "side" kind turns it a further quarter turn.
+[[nodiscard]] double movement_yaw(const MobDef& def, double yaw);
+
+// The server of a game environment, which the mod needs.
+[[nodiscard]] inline engine::Server& server_of(const engine::ScriptEnv& env) {
+  engine::Server* server = env.server();
+  ENGINE_ASSERT(server != nullptr);
+  return *server;
+}
 
 // Logs a refused registration as "mobs: cannot register <name>: <reason>" and returns it.
 engine::Status refused(engine::ScriptEnv& env, const std::string& name, engine::Status status);

@@ -1,5 +1,7 @@
-// The creature mod `mobs`: the mob framework (registration, lifecycle, spawn rules, spawning,
-// arrows) and the spawner block. The game ships no mob kind of its own yet.
+// The creature mod `mobs`: the mob framework (registration, lifecycle, behaviour and combat,
+// spawn rules, spawning, arrows), the spawner block, and the catalogue: 23 kinds of npcs,
+// barbarians, monsters and animals, their 17 spawn rules, the fireball, four craft items and
+// two cooking recipes.
 #pragma once
 
 #include "engine/env.hpp"

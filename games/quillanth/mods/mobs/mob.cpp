@@ -31,17 +31,6 @@ constexpr int harmful_light = 4;
 constexpr double day_start = 0.2;
 constexpr double day_end = 0.8;
 
-engine::Server& server_of(const engine::ScriptEnv& env) {
-  engine::Server* server = env.server();
-  ENGINE_ASSERT(server != nullptr);
-  return *server;
-}
-
-// The yaw the mob moves along: a "side" kind is turned a further quarter turn.
-double movement_yaw(const MobDef& def, double yaw) {
-  return def.drawtype == MobDrawType::side ? yaw + std::numbers::pi / 2 : yaw;
-}
-
 }  // namespace
 
 std::string_view state_name(MobState state) {
@@ -225,11 +214,6 @@ std::string Mob::static_data() const {
   return engine::serialize(std::move(record));
 }
 
-void Mob::punched(engine::ObjectHandle* /*hitter*/, double /*time_from_last_punch*/,
-                  const engine::ToolCaps* /*tool_caps*/, const engine::Vec3& /*dir*/) {
-  // The engine has taken the damage off and removes the mob at 0 hit points after this.
-}
-
 void Mob::rightclicked(engine::ObjectHandle& clicker) {
   if (definition().on_rightclick) definition().on_rightclick(*this, clicker);
 }
@@ -239,13 +223,12 @@ std::string Mob::describe() const {
   std::string text = "state " + std::string(state_name(state)) + ", lifetimer " +
                      engine::num_to_string(std::floor(lifetimer) + 0.0);
   if (tamed) text += ", tamed";
+  if (state == MobState::attack && attack.player.is_valid()) {
+    text += ", attacking " + std::to_string(attack.player.id());
+  }
+  if (following && following->is_valid()) text += ", following " + following->player_name();
+  if (shorn) text += ", shorn";
   return text;
 }
-
-// The behaviour slots.
-
-void Mob::play_random_sound() {}
-
-void Mob::run_behaviour() {}
 
 }  // namespace quillanth::mobs

@@ -1,10 +1,12 @@
 // The creature mod's public table `mobs`, kept in the game environment's globals under
 // "mobs", the records its operations take (mob definition, spawn rule, arrow definition), and
-// the types of the mod's two plain globals `get_distance` and `getformspec`.
+// the types of the mod's plain globals `get_distance`, `blood_particles`, `process_weapon`
+// and `getformspec`.
 //
-// The api module creates the table and `get_distance` while the mod loads; the spawner module
-// defines `getformspec`. Operations are std::function members and the globals are looked up
-// by name, both at every call, so a later mod may replace one. A registration the engine
+// The api module creates the table and `get_distance` while the mod loads; the behaviour
+// module defines `blood_particles` and `process_weapon`, the spawner module `getformspec`.
+// Operations are std::function members and the globals are looked up by name, both at every
+// call, so a later mod may replace one. A registration the engine
 // refuses (no type, a name already registered, a rule without nodes) comes back as a failed
 // Status, is logged at "error" as "mobs: cannot register <name>: <reason>", and leaves nothing
 // of that registration behind: no name in `mob_list`, no entry in `spawning_mobs`.
@@ -33,6 +35,8 @@ class Mob;
 // The names of the table and the plain globals in the environment's globals.
 inline constexpr const char* table_name = "mobs";
 inline constexpr const char* get_distance_name = "get_distance";
+inline constexpr const char* blood_particles_name = "blood_particles";
+inline constexpr const char* process_weapon_name = "process_weapon";
 inline constexpr const char* getformspec_name = "getformspec";
 
 // What a mob is to the framework: a monster is removed in peaceful mode, an npc never
@@ -225,6 +229,15 @@ struct MobsTable {
 // missing.
 using GetDistanceFn = std::function<double(const std::optional<engine::Vec3>& pos1,
                                            const std::optional<engine::Vec3>& pos2)>;
+// One burst of `amount` particles of the texture at pos raised by offset; nothing unless
+// amount is above 0 and pos is given.
+using BloodParticlesFn = std::function<void(const std::optional<engine::Vec3>& pos, double offset,
+                                            int amount, const std::string& texture)>;
+// The wear and the swing sound of what the hitter wields, for a punch it gave: wear of
+// round(full punch interval / 75 * 65535) when tool_caps has an interval above 0 (only tools
+// take it), then one sound of the item's "sounds" list, or "default_sword_wood", at the hitter.
+using ProcessWeaponFn = std::function<void(const engine::ObjectHandle& hitter, double seconds,
+                                           const engine::ToolCaps* tool_caps)>;
 // The spawner's form for the block at pos, from its metadata.
 using GetFormspecFn = std::function<std::string(const engine::NodePos& pos)>;
 

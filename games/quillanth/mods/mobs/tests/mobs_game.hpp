@@ -1,7 +1,7 @@
 // A running game of quillanth with the base mod, the fire mod and the creature mod, on flat
 // ground: every block generated from now on is air over a stone floor at y = -1, so a mob
 // whose box reaches 0.5 down stands at y = 0. Day does not advance ("day_speed" 0); tests set
-// the time of day themselves. The game ships no mob kind: tests register their own.
+// the time of day themselves. Beside the game's own kinds, tests register kinds of their own.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -46,12 +46,15 @@ inline void flat_ground(engine::Map& map) {
   });
 }
 
-// A kind of 10 hit points whatever the distance, with a box from 0.5 below its position.
+// A kind of 10 hit points whatever the distance, with a box from 0.5 below its position, that
+// never starts walking and never hops unless a test changes that.
 inline MobDef test_kind(MobType type) {
   return MobDef{.hp_min = 10,
                 .hp_max = 0,
                 .collisionbox = std::array<double, 6>{-0.4, -0.5, -0.4, 0.4, 0.5, 0.4},
-                .type = type};
+                .type = type,
+                .jump = false,
+                .walk_chance = 0};
 }
 
 // The mob fields of an entity; a broken contract for anything else.

@@ -87,25 +87,30 @@ TEST_F(Registration, TheEntityKindIsPhysicalWithTheDefinitionsLook) {
 }
 
 TEST_F(Registration, MobListHoldsTheFourTypesInRegistrationOrder) {
-  const quillanth::mobs::MobList& list = table().mob_list;
-  EXPECT_TRUE(list.npc.empty() && list.barbarian.empty() && list.monster.empty() &&
-              list.animal.empty());
+  // The game's own kinds come first; a later registration goes to the end of its type's list.
+  quillanth::mobs::MobList& list = table().mob_list;
+  const quillanth::mobs::MobList shipped = list;
   add_kind("test:sheep", MobDef{.type = MobType::animal});
   add_kind("test:man", MobDef{.type = MobType::npc});
   add_kind("test:rat", MobDef{.type = MobType::animal});
   add_kind("test:oerkki", MobDef{.type = MobType::monster});
   add_kind("test:barbarian", MobDef{.type = MobType::barbarian});
   add_kind("test:woman", MobDef{.type = MobType::npc});
-  EXPECT_EQ(list.npc, (std::vector<std::string>{"test:man", "test:woman"}));
-  EXPECT_EQ(list.barbarian, std::vector<std::string>{"test:barbarian"});
-  EXPECT_EQ(list.monster, std::vector<std::string>{"test:oerkki"});
-  EXPECT_EQ(list.animal, (std::vector<std::string>{"test:sheep", "test:rat"}));
+  auto then = [](std::vector<std::string> names, std::initializer_list<const char*> added) {
+    names.insert(names.end(), added.begin(), added.end());
+    return names;
+  };
+  EXPECT_EQ(list.npc, then(shipped.npc, {"test:man", "test:woman"}));
+  EXPECT_EQ(list.barbarian, then(shipped.barbarian, {"test:barbarian"}));
+  EXPECT_EQ(list.monster, then(shipped.monster, {"test:oerkki"}));
+  EXPECT_EQ(list.animal, then(shipped.animal, {"test:sheep", "test:rat"}));
   EXPECT_EQ(&list.of(MobType::animal), &list.animal);
   EXPECT_EQ(quillanth::mobs::type_from_name("barbarian"), MobType::barbarian);
   EXPECT_EQ(quillanth::mobs::type_from_name("Monster"), std::nullopt);
 }
 
 TEST_F(Registration, RefusalsAreLoggedAndLeaveNoNameBehind) {
+  const quillanth::mobs::MobList shipped = table().mob_list;
   add_kind("test:sheep", MobDef{.type = MobType::animal});
   const engine::Status untyped = table().register_mob("test:untyped", MobDef{.hp_min = 3});
   const engine::Status twice = table().register_mob("test:sheep", MobDef{.type = MobType::npc});
@@ -121,8 +126,9 @@ TEST_F(Registration, RefusalsAreLoggedAndLeaveNoNameBehind) {
                 "mobs: cannot register test:sheep: Node action \"mobs spawn test:sheep #1\" "
                 "names no nodes"}));
   EXPECT_EQ(registry().find_entity("test:untyped"), nullptr);
-  EXPECT_EQ(table().mob_list.animal, std::vector<std::string>{"test:sheep"});
-  EXPECT_TRUE(table().mob_list.npc.empty());
+  EXPECT_EQ(table().mob_list.animal.size(), shipped.animal.size() + 1);
+  EXPECT_EQ(table().mob_list.animal.back(), "test:sheep");
+  EXPECT_EQ(table().mob_list.npc, shipped.npc);
   EXPECT_FALSE(table().spawning_mobs.contains("test:sheep"));
 }
 
@@ -171,7 +177,7 @@ TEST_F(Registration, DescribeShowsStateWholeSecondsLeftAndTamed) {
   m.state = MobState::attack;
   m.lifetimer = 12.7;
   m.tamed = true;
-  EXPECT_EQ(m.describe(), "state attack, lifetimer 12, tamed");
+  EXPECT_EQ(m.describe(), "state attack, lifetimer 12, tamed");  // no target to name
   m.state = MobState::walk;
   m.lifetimer = -0.25;
   m.tamed = false;

@@ -144,6 +144,7 @@ TEST_F(Spawner, NumberFieldsTakeWholeNumbersFromZeroTo65535AndKeepTheOldValueOth
 }
 
 TEST_F(Spawner, PunchesPrintPunchedAndAHoldersPunchSpawnsWhatEntityResolvesTo) {
+  table().mob_list = {};  // only the kind below
   add_kind("test:man", test_kind(MobType::npc));
   alice.punch(spawner);  // not a holder
   EXPECT_EQ(game_.console_lines(), std::vector<std::string>{"punched"});

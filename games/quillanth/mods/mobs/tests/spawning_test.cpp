@@ -135,7 +135,7 @@ TEST_F(Spawning, EachConditionOfARuleStopsTheSpawnOnItsOwn) {
 TEST_F(Spawning, ClearingTheKindFromSpawningMobsSwitchesItsRulesOff) {
   add_kind("test:sheep", test_kind(MobType::animal));
   ASSERT_TRUE(table().register_spawn("test:sheep", grass_rule()));
-  EXPECT_EQ(table().spawning_mobs, std::set<std::string>{"test:sheep"});
+  EXPECT_TRUE(table().spawning_mobs.contains("test:sheep"));
   set({2, floor_y, 2}, grass);
   table().spawning_mobs.erase("test:sheep");
   run_action("mobs spawn test:sheep #1", {2, floor_y, 2}, 0, 0);
@@ -262,6 +262,7 @@ TEST_F(Spawning, AKindWithoutMobFieldsIsAddedAndStaysButGivesNone) {
 }
 
 TEST_F(Spawning, GetRandomDrawsEveryKindOfATypeAndTellsEmptyListsAndOtherTexts) {
+  table().mob_list = {};  // only the kinds below
   add_kind("test:man", test_kind(MobType::npc));
   add_kind("test:woman", test_kind(MobType::npc));
   add_kind("test:explorer", test_kind(MobType::npc));

@@ -315,7 +315,7 @@ TEST_F(ShippedGuide, TheFenceRowShowsTheStickExample) {
   EXPECT_EQ(products[12], "default:bronze_ingot");
   EXPECT_EQ(products[25], "default:fence_wood");
   EXPECT_EQ(products[73], "doors:trapdoor");
-  EXPECT_EQ(crafting::guide_products(station_.mod(), "furnace").size(), 8U);
+  EXPECT_EQ(crafting::guide_products(station_.mod(), "furnace").size(), 10U);
   station_.mod().show_crafting_guide("table", station_.player().player());
   EXPECT_TRUE(station_.player().submit("crafting:craftguide_table", {{"product_26", "x"}}));
   const auto f = station_.form();

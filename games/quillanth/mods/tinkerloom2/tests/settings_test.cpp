@@ -19,8 +19,9 @@ using crafting::SettingKind;
 using crafting::SettingRow;
 using crafting::SettingValue;
 
-// Everything the base mod, the doors and the crafting mod register natively while loading.
-constexpr std::size_t all_native = 107 + 5 + 4;
+// Everything the base mod, the doors, the crafting mod and the creatures' two cooking recipes
+// register natively while loading.
+constexpr std::size_t all_native = 107 + 5 + 4 + 2;
 
 TEST(Settings, OnlyAnUnsetKeyTakesTheDefault) {
   struct Case {
@@ -96,7 +97,7 @@ TEST(Settings, ImportWithoutClearingConvertsAndKeepsEverything) {
   game.server().register_recipe(
       {.kind = engine::CraftKind::cooking, .output = "default:glass", .input = "default:gravel"});
   EXPECT_EQ(game.server().recipes().records().size(), all_native + 1);
-  EXPECT_EQ(records(game, "furnace").size(), 10U);
+  EXPECT_EQ(records(game, "furnace").size(), 12U);
 }
 
 TEST(Settings, WithoutImportTheRegistryStaysEmpty) {

@@ -52,11 +52,11 @@ TEST_F(ShippedGame, RegistryHoldsTheConvertedRecipesAndNothingIsPurged) {
   EXPECT_EQ(table_by_mod,
             (std::map<std::string, int>{{"crafting", 3}, {"default", 67}, {"doors", 5}}));
   EXPECT_EQ(records(game_, "table").size(), 75U);
-  EXPECT_EQ(records(game_, "furnace").size(), 9U);
+  EXPECT_EQ(records(game_, "furnace").size(), 11U);
   EXPECT_EQ(records(game_, "fuel").size(), 29U);
   // The guide's page counts rest on these.
   EXPECT_EQ(crafting_of(game_).type.at("table").recipes_by_out.size(), 74U);
-  EXPECT_EQ(crafting_of(game_).type.at("furnace").recipes_by_out.size(), 8U);
+  EXPECT_EQ(crafting_of(game_).type.at("furnace").recipes_by_out.size(), 10U);
   // The base furnace recipe stays with the engine; nothing in the registry makes a furnace.
   for (const auto& [craft_type, info] : crafting_of(game_).type) {
     EXPECT_FALSE(info.recipes_by_out.contains("crafting:furnace")) << craft_type;
@@ -118,7 +118,9 @@ TEST_F(ShippedGame, FurnaceRecipesTakeEveryGradeAndFuelsAreKeyedByItem) {
   const double inf = std::numeric_limits<double>::infinity();
   for (const RecipePtr& r : records(game_, "furnace")) {
     EXPECT_EQ(r->fuel_grade, (FuelGrade{.min = 0, .max = inf}));
-    EXPECT_EQ(r->cooktime, 3.0);
+    // The creatures' cooking recipes take 5 seconds, the base ones the engine's 3.
+    const bool creature = mod_of(*r) == "mobs";
+    EXPECT_EQ(r->cooktime, creature ? 5.0 : 3.0) << mod_of(*r);
     EXPECT_EQ(r->input.size(), 1U);
   }
   // Glass from the group the base recipe names, with the engine's own time for it.

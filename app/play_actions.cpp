@@ -714,6 +714,36 @@ void action_sounds(PlaySession& session, std::string_view /*args*/) {
 // The acting player's stored authentication record, as an operator editing it would see and
 // change it: privileges are added whether or not anything registered them.
 
+// Adds an entity of a registered kind, with the activation every added entity gets, where
+// the player stands or at the position given.
+void action_spawn(PlaySession& session, std::string_view args) {
+  engine::Player* player = need_player(session);
+  if (player == nullptr) return;
+  constexpr std::string_view usage = "usage: :spawn KIND [X Y Z]";
+  const auto words = words_of(args);
+  if (words.empty()) return session.say(std::string(usage));
+  const std::string& kind = words[0];
+  engine::Vec3 at = player->pos();
+  if (words.size() > 1) {
+    const std::size_t rest = args.find(kind) + kind.size();
+    const auto given = parse_vec(args.substr(rest));
+    if (!given) return session.say(std::string(usage));
+    if (!engine::point_within_world_limit(*given)) {
+      return session.say("cannot spawn " + kind + ": " + engine::beyond_world_limit_text(*given));
+    }
+    at = *given;
+  }
+  engine::Server& server = *session.server();
+  const std::string refused = "cannot spawn " + kind + " at " + engine::pos_text(at);
+  if (server.registry().find_entity(kind) == nullptr || !server.map().is_loaded(at.node())) {
+    return session.say(refused);
+  }
+  const auto added = server.objects().spawn_entity(at, kind);
+  // An entity may remove itself while activating (a monster in peaceful mode).
+  if (!added || !added->is_valid()) return session.say(refused);
+  session.say("spawned " + describe_object(*added));
+}
+
 // Letters, digits and "_".
 bool valid_priv_name(const std::string& name) {
   return !name.empty() && std::all_of(name.begin(), name.end(), [](char c) {
@@ -808,6 +838,10 @@ constexpr std::array actions{
                .params = "ID",
                .help = "right-click an object",
                .run = action_rightclick_object},
+    PlayAction{.name = "spawn",
+               .params = "KIND [X Y Z]",
+               .help = "add an entity of a kind where you stand or at a position",
+               .run = action_spawn},
     PlayAction{.name = "place",
                .params = "X Y Z FACE",
                .help = "right-click a face of a node to place what you wield (top, +x, ...)",

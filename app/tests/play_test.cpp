@@ -377,6 +377,55 @@ TEST(PlayConsolePlayers, InvFormShowsTheInventoryFormOrOnlyTheKindsAsked) {
             "no inventory form\n");
 }
 
+// Removes itself while activating, as a monster does in peaceful mode.
+class Vanishing : public engine::EntityLogic {
+ public:
+  void activate(const std::string& /*static_data*/, double /*seconds_stored*/) override {
+    object().remove();
+  }
+};
+
+TEST(PlayConsolePlayers, SpawnAddsARegisteredKindWhereYouStandOrAtAPosition) {
+  testkit::TestGame game;
+  ASSERT_TRUE(game.ok()) << game.error();
+  ASSERT_TRUE(game.server().registry().register_entity(
+      "test:described",
+      engine::EntityDef{.factory = [] { return std::make_unique<Described>(); }}));
+  ASSERT_TRUE(game.server().registry().register_entity(
+      "test:vanishing",
+      engine::EntityDef{.factory = [] { return std::make_unique<Vanishing>(); }}));
+  game.server().map().load_area({-8, 0, -8}, {8, 16, 8});
+  const std::string usage = "usage: :spawn KIND [X Y Z]\n";
+  EXPECT_EQ(play_on(game,
+                    ":pos 0 10 0\n"
+                    ":spawn test:described\n"
+                    ":spawn test:described 2 10.5 -1\n"
+                    ":spawn test:described 3,10,3\n"
+                    ":spawn test:unknown\n"
+                    ":spawn test:described 0 500 0\n"
+                    ":spawn test:vanishing 1 10 1\n"
+                    ":spawn\n"
+                    ":spawn test:described 1 2\n"
+                    ":spawn test:described 40000 0 0\n"
+                    ":objects 5\n"),
+            "playing W as p; :help lists the console actions\n"
+            "position (0,10,0)\n"
+            "spawned 2 test:described at (0,10,0) hp 10, state stand\\x01\n"
+            "spawned 3 test:described at (2,10.5,-1) hp 10, state stand\\x01\n"
+            "spawned 4 test:described at (3,10,3) hp 10, state stand\\x01\n"
+            "cannot spawn test:unknown at (0,10,0)\n"
+            "cannot spawn test:described at (0,500,0)\n"
+            "cannot spawn test:vanishing at (1,10,1)\n" +
+                usage + usage +
+                "cannot spawn test:described: (40000,0,0) lies beyond the world limit of 31000 "
+                "nodes from the origin on each axis\n"
+                "objects within 5 of you:\n"
+                "  1 player p at (0,10,0) hp 20 (you)\n"
+                "  2 test:described at (0,10,0) hp 10, state stand\\x01\n"
+                "  3 test:described at (2,10.5,-1) hp 10, state stand\\x01\n"
+                "  4 test:described at (3,10,3) hp 10, state stand\\x01\n");
+}
+
 TEST(LogLineFormat, LevelInBracketsExceptForDebugOutput) {
   EXPECT_EQ(format_log_line({engine::LogLevel::action, "a did b"}), "[action] a did b");
   EXPECT_EQ(format_log_line({engine::LogLevel::error, "bad"}), "[error] bad");

@@ -1,7 +1,10 @@
-// A running game of quillanth with the base mod, the fire mod and the creature mod, on flat
+// A running game of quillanth with the base mod, the fire mod, the crops and wool items and the
+// creature mod, on flat
 // ground: every block generated from now on is air over a stone floor at y = -1, so a mob
 // whose box reaches 0.5 down stands at y = 0. Day does not advance ("day_speed" 0); tests set
 // the time of day themselves. Beside the game's own kinds, tests register kinds of their own.
+// The game's spawn rules are switched off (their kinds are taken out of `spawning_mobs`), so
+// nothing spawns unless a test asks for it.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -26,8 +29,12 @@ using quillanth::mobs::MobType;
 
 inline testkit::TestGameOptions mobs_game_options(
     std::map<std::string, std::string> settings = {}) {
-  testkit::TestGameOptions options = quillanth::game_kit::game_options(
-      {{"default", {}, {}}, {"fire", {}, {}}, {"mobs", {"default", "fire"}, {}}});
+  testkit::TestGameOptions options =
+      quillanth::game_kit::game_options({{"default", {}, {}},
+                                         {"fire", {}, {}},
+                                         {"farming", {}, {}},
+                                         {"wool", {}, {}},
+                                         {"mobs", {"default", "fire"}, {}}});
   settings.emplace("day_speed", "0");
   options.settings = std::move(settings);
   return options;
@@ -71,6 +78,7 @@ class MobsGame : public quillanth::game_kit::GameTest {
     flat_ground(map());
     map().load_area(low, high);
     server().set_time_of_day(0.5);
+    table().spawning_mobs.clear();
   }
 
   [[nodiscard]] quillanth::mobs::MobsTable& table() {

@@ -9,6 +9,13 @@
 //   entities in those blocks, against a pass of an action that does nothing over the same
 //   nodes.
 //
+// - one server step of 100 and 1,000 mobs of the game's own kinds, half sheep and half sand
+//   monsters, on flat grass with "enable_damage" on, against as many plain physical entities
+//   on the same ground: idle (no player anywhere, so each mob's search runs once a second and
+//   finds nothing) and engaged (one player in the middle within the view range of every
+//   monster, all monsters attacking it on every step; its armour takes no damage, and its hit
+//   points are restored between iterations, so that none gives up).
+//
 // Counters: "ns_per_mob" is the mob step's time per mob, "x_plain" the mob step over the plain
 // step; "ns_per_node" is the rule pass's time per visited node, "x_empty_action" the rule pass
 // over the empty action's. Each figure is the best of a few timed runs.
@@ -18,6 +25,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "engine/env.hpp"
@@ -71,13 +79,15 @@ double best_ns_per(const std::function<void()>& work, double units, int runs = 5
   return best;
 }
 
-// Stone at y = 0 over 128 x 128 nodes, with the mob kind and the plain kind.
+// A node at y = 0 over area x area nodes (stone over 128 x 128 unless given), with the mob kind
+// and the plain kind.
 struct Ground : Game {
-  static constexpr int area = 128;
+  const int area;
 
-  Ground() {
+  explicit Ground(const std::string& ground = "bench:stone", int area_nodes = 128)
+      : area(area_nodes) {
     engine::Registry& registry = server().registry();
-    static_cast<void>(registry.register_node("bench:stone", engine::NodeDef{}));
+    static_cast<void>(registry.register_node(ground, engine::NodeDef{}));
     static_cast<void>(quillanth::mobs::mobs_table(env).register_mob(
         "bench:mob", quillanth::mobs::MobDef{.hp_min = 10,
                                              .hp_max = 0,
@@ -86,9 +96,9 @@ struct Ground : Game {
                                              .lava_damage = 1,
                                              .disable_fall_damage = true,
                                              .type = quillanth::mobs::MobType::animal}));
-    server().map().set_generator([](const NodePos& min, engine::BlockWriter& writer) {
+    server().map().set_generator([ground](const NodePos& min, engine::BlockWriter& writer) {
       if (min.y != 0) return;
-      const engine::ContentId stone = writer.content_id("bench:stone");
+      const engine::ContentId stone = writer.content_id(ground);
       for (int z = 0; z < engine::block_size; ++z)
         for (int x = 0; x < engine::block_size; ++x)
           writer.set_content(min + NodePos{x, 0, z}, stone);
@@ -96,16 +106,22 @@ struct Ground : Game {
     server().map().load_area(NodePos{0, -16, 0}, NodePos{area - 1, 31, area - 1});
   }
 
-  // count entities of the kind on a grid in the middle of the ground, resting on it.
-  void spawn(int count, const std::string& kind) {
+  // count entities of the kind on a grid in the middle of the ground, resting on it; the grid
+  // is `width` nodes wide (most of the ground by default), or, given a second kind, the two
+  // kinds take turns on it.
+  void spawn(int count, const std::string& kind, std::optional<double> grid_width = std::nullopt,
+             const std::string& other_kind = "") {
+    const double width = grid_width.value_or(area - 32.0);
     int side = 1;
     while (side * side < count) ++side;
-    const double spacing = (area - 32.0) / side;
+    const double spacing = width / side;
+    const double from = (area - width) / 2;
     for (int i = 0; i < count; ++i) {
       const int column = i % side;
       const int row = i / side;
-      const Vec3 pos{16 + spacing * column, 1, 16 + spacing * row};
-      auto added = server().objects().spawn_entity(pos, kind);
+      const Vec3 pos{from + spacing * column, 1, from + spacing * row};
+      const std::string& which = !other_kind.empty() && i % 2 == 1 ? other_kind : kind;
+      auto added = server().objects().spawn_entity(pos, which);
       if (!added) continue;
       added->set_acceleration({0, -10, 0});
       // Long runs must not see the mobs' lifetime run out.
@@ -139,6 +155,88 @@ void BM_MobStep(benchmark::State& state) {
   state.counters["x_plain"] = mob_ns / plain_ns;
 }
 BENCHMARK(BM_MobStep)->ArgName("mobs")->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
+
+// The ground of the game's own kinds: grass wide enough for mobs 8 nodes apart with a margin,
+// so that the density round each mob, and with it what a search visits, is the same at every
+// count (a world's natural spawns are far sparser still).
+constexpr double mob_spacing = 8;
+int catalogue_area(int count) {
+  int side = 1;
+  while (side * side < count) ++side;
+  const int nodes = static_cast<int>(side * mob_spacing) + 32;
+  return (nodes + engine::block_size - 1) / engine::block_size * engine::block_size;
+}
+
+// Half sheep and half sand monsters on grass, idle or engaged with one player in the middle.
+struct Catalogue : Ground {
+  static constexpr double crowd_width = 16;  // every mob within 12 nodes of the middle
+
+  Catalogue(int count, bool engaged) : Ground("default:dirt_with_grass", catalogue_area(count)) {
+    env.settings().set("enable_damage", "true");
+    if (!engaged) {
+      spawn(count, "mobs:sheep", std::nullopt, "mobs:sand_monster");
+      return;
+    }
+    spawn(count, "mobs:sheep", crowd_width, "mobs:sand_monster");
+    const engine::Result<engine::Player*> joined = server().join("bench");
+    player = joined.value();
+    player->set_pos({area / 2.0, 0.5, area / 2.0});
+    engine::ObjectHandle target = player->object();
+    target.set_armor_groups({{"fleshy", 0}});
+    for (engine::ObjectHandle o : server().objects().all_objects()) {
+      auto* mob = dynamic_cast<quillanth::mobs::Mob*>(o.logic());
+      if (mob == nullptr || mob->type() != quillanth::mobs::MobType::monster) continue;
+      mob->do_attack(target, engine::distance(*o.pos(), player->pos()));
+    }
+    server().step(dtime);
+  }
+  void restore() const {
+    if (player != nullptr) player->set_hp(engine::max_hp);
+  }
+
+  engine::Player* player = nullptr;
+};
+
+void BM_CatalogueStep(benchmark::State& state) {
+  const int count = static_cast<int>(state.range(0));
+  const bool engaged = state.range(1) != 0;
+  Ground plain("default:dirt_with_grass", catalogue_area(count));
+  if (engaged) {
+    plain.spawn(count, "bench:plain", Catalogue::crowd_width);
+  } else {
+    plain.spawn(count, "bench:plain");
+  }
+  Catalogue mobs(count, engaged);
+  for (auto _ : state) {
+    mobs.server().step(dtime);
+    state.PauseTiming();
+    mobs.restore();
+    state.ResumeTiming();
+  }
+  const double plain_ns = plain.step_ns();
+  constexpr int steps = 50;
+  const double mob_ns = best_ns_per(
+      [&mobs] {
+        for (int i = 0; i < steps; ++i) {
+          mobs.server().step(dtime);
+          mobs.restore();
+        }
+      },
+      steps);
+  int attacking = 0;
+  for (const engine::ObjectHandle& o : mobs.server().objects().all_objects()) {
+    const auto* mob = dynamic_cast<const quillanth::mobs::Mob*>(o.logic());
+    if (mob != nullptr && mob->state == quillanth::mobs::MobState::attack) ++attacking;
+  }
+  state.SetItemsProcessed(state.iterations() * count);
+  state.counters["ns_per_mob"] = mob_ns / count;
+  state.counters["x_plain"] = mob_ns / plain_ns;
+  state.counters["attacking"] = attacking;
+}
+BENCHMARK(BM_CatalogueStep)
+    ->ArgNames({"mobs", "engaged"})
+    ->ArgsProduct({{100, 1000}, {0, 1}})
+    ->Unit(benchmark::kMicrosecond);
 
 // 4 x 4 x 4 blocks of grass from the origin.
 struct Grass : Game {

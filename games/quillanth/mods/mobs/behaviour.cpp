@@ -252,7 +252,8 @@ void Mob::search_target(const engine::ObjectHandle& self) {
   const engine::Vec3 lift{0, search_raise, 0};
   const engine::Vec3 from = *self.pos() + lift;
   for (const engine::ObjectHandle& candidate : store.objects_in_radius(*self.pos(), *range)) {
-    if (!candidate.is_player() && !is_mob_of_type(candidate, {MobType::npc})) continue;
+    // Most objects near a mob are mobs: their logic tells them apart in one look.
+    if (!is_mob_of_type(candidate, {MobType::npc}) && !candidate.is_player()) continue;
     const engine::Vec3 at = *candidate.pos() + lift;
     const double d = engine::distance(from, at);
     // The line of sight last: it is the dearest test.

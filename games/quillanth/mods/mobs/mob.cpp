@@ -113,8 +113,11 @@ void Mob::step(double dtime) {
   if (v.y > rising_speed) {
     const double yaw = movement_yaw(definition(), self.yaw().value_or(0));
     self.set_acceleration({-rising_push * std::sin(yaw), -gravity, rising_push * std::cos(yaw)});
-  } else {
+    pushed_ = true;
+  } else if (pushed_) {
+    // Gravity alone is what activation set; it is set again only after a push.
     self.set_acceleration({0, -gravity, 0});
+    pushed_ = false;
   }
 
   if (!take_fall_damage(self, v)) return;

@@ -114,6 +114,8 @@ class Mob : public engine::EntityLogic {
   void face(const engine::Vec3& point);
 
  private:
+  // Whether the last step gave the rising push rather than gravity alone.
+  bool pushed_ = false;
   // The behaviour slots of the step: the random sound, and after environment damage the
   // searches, following and the state machine. Both run on every behaviour tick.
   void play_random_sound();

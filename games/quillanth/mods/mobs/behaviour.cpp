@@ -212,6 +212,17 @@ void Mob::hop(double max_speed, double vy) {
   if (std::hypot(v.x, v.z) <= max_speed && v.y == 0) self.set_velocity({v.x, vy, v.z});
 }
 
+void Mob::approach(double max_hop_speed, double hop_velocity, double speed,
+                   std::string_view animation_name) {
+  if (v_start) {
+    hop(max_hop_speed, hop_velocity);
+  } else {
+    v_start = true;
+  }
+  set_velocity(speed);
+  set_animation(animation_name);
+}
+
 // The behaviour tick.
 
 void Mob::play_random_sound() {
@@ -305,13 +316,7 @@ bool Mob::follow(const engine::ObjectHandle& self) {
   }
   face(at);
   if (d > follow_distance) {
-    if (v_start) {
-      hop(follow_hop_speed, follow_hop_velocity);
-    } else {
-      v_start = true;
-    }
-    set_velocity(def.walk_velocity.value_or(0));
-    set_animation("walk");
+    approach(follow_hop_speed, follow_hop_velocity, def.walk_velocity.value_or(0), "walk");
   } else {
     v_start = false;
     set_velocity(0);

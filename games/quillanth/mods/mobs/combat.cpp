@@ -76,13 +76,7 @@ void Mob::dogfight(const engine::ObjectHandle& self) {
   attack.dist = d;
   face(*at);
   if (d > punch_reach) {
-    if (v_start) {
-      hop(chase_hop_speed, chase_hop_velocity);
-    } else {
-      v_start = true;
-    }
-    set_velocity(def.run_velocity.value_or(0));
-    set_animation("run");
+    approach(chase_hop_speed, chase_hop_velocity, def.run_velocity.value_or(0), "run");
     return;
   }
   set_velocity(0);

@@ -136,6 +136,10 @@ class Mob : public engine::EntityLogic {
   // A hop: the vertical velocity becomes vy when the kind hops, its speed is at most
   // max_speed and its vertical velocity is exactly 0.
   void hop(double max_speed, double vy);
+  // On towards what it faces at speed with the animation: the first step of an approach
+  // starts it (v_start), each later one hops first where it may.
+  void approach(double max_hop_speed, double hop_velocity, double speed,
+                std::string_view animation_name);
   void death_effects(const engine::ObjectHandle& hitter);
   void knock_back(double time_from_last_punch, const engine::ToolCaps* tool_caps,
                   const engine::Vec3& dir);

@@ -97,7 +97,7 @@ MobDef monster_def(MonsterRow row) {
                 .arrow = std::move(row.arrow),
                 .shoot_interval = row.shoot_interval,
                 .sounds = std::move(row.sounds),
-                .animation = std::move(row.animation),
+                .animation = row.animation,
                 .blood_offset = row.blood_offset,
                 .blood_amount = row.blood_amount,
                 .blood_texture = std::move(row.blood_texture)};

@@ -225,7 +225,7 @@ TEST_F(Actions, CookedRatAndMeatHealThreeAndEight) {
 
 class Fireball : public Actions {
  protected:
-  Fireball() : Actions() { game_.settings().set("enable_damage", "true"); }
+  Fireball() { game_.settings().set("enable_damage", "true"); }
   engine::ObjectHandle fireball_at(const engine::Vec3& pos) { return spawn("mobs:fireball", pos); }
   // Counts of each node name in the cells at x and z -1..1 and y from low to high around c.
   std::map<std::string, int> names_around(const engine::NodePos& c, int low, int high) {

@@ -41,8 +41,8 @@ TEST_F(Behaviour, MovementAndFacingFollowTheYawAQuarterTurnOnForSideKinds) {
   add_kind("test:front", front);
   add_kind("test:side", side);
   struct Case {
-    double yaw;
-    engine::Vec3 front_dir;  // (-sin y, cos y)
+    double yaw = 0;
+    engine::Vec3 front_dir{};  // (-sin y, cos y)
   };
   const Case cases[] = {
       {0, {0, 0, 1}}, {pi / 2, {-1, 0, 0}}, {pi, {0, 0, -1}}, {-pi / 2, {1, 0, 0}}};
@@ -88,11 +88,11 @@ TEST_F(Behaviour, FieldOfViewIsHalfTheAngleEachWayAndOverheadIsInView) {
 TEST_F(Behaviour, AMonsterAttacksAPlayerInViewWithAClearLineOnlyWithDamageOn) {
   testkit::PlayerDriver alice = player_at("alice", 0, 6);
   struct Case {
-    const char* what;
-    const char* damage;
-    bool wall;
-    bool turned_away;
-    bool attacks;
+    const char* what = nullptr;
+    const char* damage = nullptr;
+    bool wall{};
+    bool turned_away{};
+    bool attacks{};
   };
   const Case cases[] = {
       {"in view", "true", false, false, true},

@@ -33,28 +33,28 @@ constexpr const char* humanoid_frames = "30/30 0-79 168-187 168-187 200-219";
 constexpr const char* stone_frames = "15/15 0-14 15-38 40-63 40-63";
 
 struct KindRow {
-  const char* name;
-  MobType type;
-  int hp_min;
-  int hp_max;
-  int armor;
-  std::optional<int> damage;
-  std::optional<double> view_range;
-  double walk;
-  std::optional<double> run;
-  std::optional<AttackType> attack;
-  std::array<int, 3> water_lava_light;
-  int walk_chance;
-  bool passive;
-  bool attacks_monsters;
-  bool group_attack;
-  bool jump;
-  bool fall_damage;
-  Box box;
-  const char* sounds;  // "random|war_cry|attack|death", "-" for none
-  const char* frames;  // nullptr: no animation
-  int blood_amount;
-  double blood_offset;
+  const char* name = nullptr;
+  MobType type{};
+  int hp_min{};
+  int hp_max{};
+  int armor{};
+  std::optional<int> damage{};
+  std::optional<double> view_range{};
+  double walk{};
+  std::optional<double> run{};
+  std::optional<AttackType> attack{};
+  std::array<int, 3> water_lava_light{};
+  int walk_chance{};
+  bool passive{};
+  bool attacks_monsters{};
+  bool group_attack{};
+  bool jump{};
+  bool fall_damage{};
+  Box box{};
+  const char* sounds = nullptr;  // "random|war_cry|attack|death", "-" for none
+  const char* frames = nullptr;  // nullptr: no animation
+  int blood_amount{};
+  double blood_offset{};
 };
 
 constexpr auto dogfight = AttackType::dogfight;
@@ -173,13 +173,13 @@ TEST_F(Catalogue, TheListsByTypeFollowTheLoadOrderAndGetRandomDrawsFromThem) {
 }
 
 struct RuleRow {
-  const char* label;
-  std::vector<std::string> nodes;
-  int max_light;
-  int min_light;
-  int chance;
-  int count;
-  int max_height;
+  const char* label = nullptr;
+  std::vector<std::string> nodes{};
+  int max_light{};
+  int min_light{};
+  int chance{};
+  int count{};
+  int max_height{};
 };
 
 const std::vector<std::string> leaves{"default:leaves", "default:jungleleaves", "mg:savannaleaves"};
@@ -281,9 +281,9 @@ TEST_F(CatalogueRules, SeventeenRulesActEveryThirtySecondsWithinTheirBounds) {
 
 TEST_F(Catalogue, FourCraftItemsAndTwoCookingRecipes) {
   struct ItemRow {
-    const char* name;
-    const char* description;
-    const char* image;
+    const char* name = nullptr;
+    const char* description = nullptr;
+    const char* image = nullptr;
   };
   const ItemRow items[] = {
       {"mobs:rat", "Rat", "mobs_rat_inventory.png"},

@@ -64,11 +64,11 @@ class Combat : public MobsGame {
 
 TEST_F(Combat, CloseCombatPunchesOncePerSecondOnlyWithAClearLineAndHurtsOnlyWithDamage) {
   struct Case {
-    const char* what;
-    bool wall;
-    const char* damage;
-    int punches;
-    int hp_lost;
+    const char* what = nullptr;
+    bool wall{};
+    const char* damage = nullptr;
+    int punches{};
+    int hp_lost{};
   };
   const Case cases[] = {
       {"in the open", false, "true", 3, 9},
@@ -200,11 +200,11 @@ class Punched : public Combat {
 
 TEST_F(Punched, BloodKnockBackAndPauseScaleWithTheTimeSinceTheLastPunch) {
   struct Case {
-    const char* what;
-    double seconds;
-    double vertical_before;
-    engine::Vec3 velocity;
-    double pause;
+    const char* what = "";
+    double seconds = 0;
+    double vertical_before = 0;
+    engine::Vec3 velocity{};
+    double pause = 0;
   };
   const Case cases[] = {
       {"a full interval", 1.0, 0, {3, 2, 0}, 0.5},

@@ -16,7 +16,7 @@
 #include "engine/core.hpp"
 #include "engine/registry.hpp"
 #include "thread_cpu_time.hpp"
-#include "trovelle/formspec.hpp"
+#include "trovelle/form_builder.hpp"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "engine/form.hpp"
 #include "engine/server.hpp"
 #include "trovelle/craft_page.hpp"
-#include "trovelle/formspec.hpp"
+#include "trovelle/form_builder.hpp"
 #include "trovelle/table.hpp"
 
 namespace quillanth::trovelle {

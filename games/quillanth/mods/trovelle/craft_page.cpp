@@ -7,7 +7,7 @@
 #include "engine/form.hpp"
 #include "engine/server.hpp"
 #include "trovelle/elements.hpp"
-#include "trovelle/formspec.hpp"
+#include "trovelle/form_builder.hpp"
 #include "trovelle/table.hpp"
 
 namespace quillanth::trovelle {

@@ -5,7 +5,7 @@
 #include "trovelle/callbacks.hpp"
 #include "trovelle/craft_guide.hpp"
 #include "trovelle/craft_page.hpp"
-#include "trovelle/formspec.hpp"
+#include "trovelle/form_builder.hpp"
 #include "trovelle/groups.hpp"
 #include "trovelle/item_names.hpp"
 #include "trovelle/registration.hpp"
@@ -23,7 +23,7 @@ void load(engine::ScriptEnv& env, const engine::ModInfo& /*mod*/) {
   // loaded, in this order.
   load_groups(table);
   load_registration(table);
-  load_formspec(table);
+  load_form_builder(table);
   // The inventory form handler before the guide's field handler, which thus sees each
   // submission first.
   load_callbacks(table);

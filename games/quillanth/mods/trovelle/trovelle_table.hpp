@@ -211,7 +211,7 @@ struct TrovelleTable {
   // "waypoints"), in load order.
   std::vector<std::string> extra_modules{};
 
-  // Name encoding for field names (formspec.cpp).
+  // Name encoding for field names (form_builder.cpp).
   std::function<std::string(std::string_view text)> mangle_for_formspec{};
   std::function<std::string(std::string_view text)> demangle_for_formspec{};
   // The screen for a player and page name; "" without a player or for an unknown page.

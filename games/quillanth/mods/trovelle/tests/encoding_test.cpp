@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "trovelle/formspec.hpp"
+#include "trovelle/form_builder.hpp"
 
 namespace trovelle_tests {
 namespace {

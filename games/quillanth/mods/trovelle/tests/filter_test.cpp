@@ -9,7 +9,7 @@
 
 #include "engine/items.hpp"
 #include "engine/registry.hpp"
-#include "trovelle/formspec.hpp"
+#include "trovelle/form_builder.hpp"
 #include "trovelle_game.hpp"
 
 namespace trovelle_tests {

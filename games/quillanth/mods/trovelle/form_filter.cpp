@@ -3,7 +3,7 @@
 #include <map>
 
 #include "engine/core.hpp"
-#include "trovelle/formspec.hpp"
+#include "trovelle/form_builder.hpp"
 #include "trovelle/table.hpp"
 
 namespace quillanth::trovelle {

@@ -1,4 +1,4 @@
-#include "trovelle/formspec.hpp"
+#include "trovelle/form_builder.hpp"
 
 #include <array>
 #include <cstdint>
@@ -205,7 +205,7 @@ std::string demangle_for_formspec(std::string_view text) {
   return out;
 }
 
-void load_formspec(TrovelleTable& table) {
+void load_form_builder(TrovelleTable& table) {
   table.mangle_for_formspec = mangle_for_formspec;
   table.demangle_for_formspec = demangle_for_formspec;
   table.get_formspec = [&table](engine::Player* player, const std::string& page) {

@@ -40,8 +40,8 @@ namespace quillanth::trovelle {
 bool sort_inventory(engine::Inventory& inventory);
 
 // Installs the builder, the encoding and the filter's operations in the table.
-void load_formspec(TrovelleTable& table);
-// The filter's part of it (formspec_filter.cpp).
+void load_form_builder(TrovelleTable& table);
+// Installs the filter's operations alone (form_filter.cpp).
 void load_filter(TrovelleTable& table);
 
 }  // namespace quillanth::trovelle

@@ -4,22 +4,15 @@
 #pragma once
 
 #include <benchmark/benchmark.h>
-#include <stdlib.h>
 
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
-#include <memory>
 #include <string>
-#include <system_error>
 
-#include "builtin/scripts.hpp"
-#include "engine/core.hpp"
-#include "engine/env.hpp"
 #include "engine/map.hpp"
 #include "engine/server.hpp"
-#include "games/quillanth/catalogue.hpp"
 #include "plotwright/plotwright_table.hpp"
+#include "temp_game.hpp"
 #include "thread_cpu_time.hpp"
 
 namespace bench {
@@ -32,63 +25,29 @@ inline const engine::NodePos region_min{0, 2000, 0};
 inline const engine::NodePos region_max =
     region_min + engine::NodePos{region_side - 1, region_side - 1, region_side - 1};
 
-inline void write_text_file(const fs::path& file, const std::string& text) {
-  fs::create_directories(file.parent_path());
-  std::ofstream(file) << text;
-}
-
 // The game, with the region (and regions_along_x - 1 more beside it along x) loaded. Its
 // temporary folder also serves the benchmarks' own files (dir()).
 class RegionGame {
  public:
-  explicit RegionGame(int regions_along_x = 1) {
-    std::string pattern = (fs::temp_directory_path() / "quillanth-bench-XXXXXX").string();
-    ENGINE_ASSERT(mkdtemp(pattern.data()) != nullptr);
-    root_ = pattern;
-    const fs::path game = root_ / "games" / "regiongame";
-    write_text_file(game / "game.conf", "name = regiongame\n");
-    write_text_file(game / "mods" / "default" / "mod.conf", "name = default\n");
-    write_text_file(game / "mods" / "plotwright" / "mod.conf", "name = plotwright\n");
-    const fs::path world = root_ / "world";
-    write_text_file(world / "world.conf", "gameid = regiongame\nseed = 1\n");
-    engine::AppConfig config;
-    config.root = QUILLANTH_ROOT;
-    config.data = root_ / "data";
-    config.seed = 1;
-    config.scripts = builtin::scripts();
-    config.mods = quillanth::mods();
-    app_ = std::make_unique<engine::App>(std::move(config));
-    auto started = app_->start_game({"regiongame", game, world, "singleplayer"});
-    ENGINE_ASSERT(started.ok());
-    env_ = std::move(started).value();
+  explicit RegionGame(int regions_along_x = 1) : game_("regiongame", {"default", "plotwright"}) {
     map().load_area(region_min,
                     region_max + engine::NodePos{region_side * (regions_along_x - 1), 0, 0});
   }
-  ~RegionGame() {
-    env_.reset();
-    app_.reset();
-    std::error_code ignored;
-    fs::remove_all(root_, ignored);
-  }
-  RegionGame(const RegionGame&) = delete;
-  RegionGame& operator=(const RegionGame&) = delete;
 
-  [[nodiscard]] engine::ScriptEnv& env() { return *env_; }
-  [[nodiscard]] engine::Server& server() { return *env_->server(); }
+  [[nodiscard]] engine::ScriptEnv& env() { return game_.env(); }
+  [[nodiscard]] engine::Server& server() { return game_.server(); }
   [[nodiscard]] engine::Map& map() { return server().map(); }
   [[nodiscard]] quillanth::plotwright::PlotwrightTable& table() {
-    return quillanth::plotwright::plotwright_table(*env_);
+    return quillanth::plotwright::plotwright_table(env());
   }
-  [[nodiscard]] const fs::path& dir() const { return root_; }
+  [[nodiscard]] const fs::path& dir() const { return game_.dir(); }
   void fill(const std::string& node, const engine::NodePos& lo = region_min,
             const engine::NodePos& hi = region_max) {
     ENGINE_ASSERT(table().fill(server(), lo, hi, node).ok());
   }
 
  private:
-  fs::path root_;
-  std::unique_ptr<engine::App> app_;
-  std::unique_ptr<engine::ScriptEnv> env_;
+  TempGame game_;
 };
 
 // Nanoseconds per cell of the best of a few runs of fn over n cells, in the thread's CPU time.

@@ -5,66 +5,28 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <memory>
 #include <string>
-#include <system_error>
 #include <vector>
 
-#include "builtin/scripts.hpp"
-#include "engine/core.hpp"
-#include "engine/env.hpp"
 #include "engine/items.hpp"
 #include "engine/server.hpp"
-#include "games/quillanth/catalogue.hpp"
+#include "temp_game.hpp"
 #include "tinkerloom2/crafting_mod.hpp"
 
 namespace bench {
 
 class ShippedGame {
  public:
-  ShippedGame() {
-    namespace fs = std::filesystem;
-    std::string pattern = (fs::temp_directory_path() / "quillanth-bench-XXXXXX").string();
-    ENGINE_ASSERT(mkdtemp(pattern.data()) != nullptr);
-    root_ = pattern;
-    const fs::path world = root_ / "world";
-    fs::create_directories(world);
-    std::ofstream(world / "world.conf") << "gameid = quillanth\nseed = 1\n";
-    engine::AppConfig config;
-    config.root = QUILLANTH_ROOT;
-    config.data = root_ / "data";
-    config.seed = 1;
-    config.scripts = builtin::scripts();
-    config.mods = quillanth::mods();
-    app_ = std::make_unique<engine::App>(std::move(config));
-    const fs::path game = fs::path(QUILLANTH_ROOT) / "games" / "quillanth";
-    auto started = app_->start_game({"quillanth", game, world, "singleplayer"});
-    ENGINE_ASSERT(started.ok());
-    env_ = std::move(started).value();
-    env_->server()->step(0.1);
-  }
-  ~ShippedGame() {
-    env_.reset();
-    app_.reset();
-    std::error_code ignored;
-    std::filesystem::remove_all(root_, ignored);
-  }
-  ShippedGame(const ShippedGame&) = delete;
-  ShippedGame& operator=(const ShippedGame&) = delete;
+  ShippedGame() : game_("quillanth") { server().step(0.1); }
 
-  [[nodiscard]] engine::ScriptEnv& env() { return *env_; }
-  [[nodiscard]] engine::Server& server() { return *env_->server(); }
+  [[nodiscard]] engine::ScriptEnv& env() { return game_.env(); }
+  [[nodiscard]] engine::Server& server() { return game_.server(); }
   [[nodiscard]] quillanth::crafting::CraftingMod& crafting() {
-    return quillanth::crafting::crafting_mod(*env_);
+    return quillanth::crafting::crafting_mod(env());
   }
 
  private:
-  std::filesystem::path root_;
-  std::unique_ptr<engine::App> app_;
-  std::unique_ptr<engine::ScriptEnv> env_;
+  TempGame game_;
 };
 
 // A crafting table's store of ten stacks: trunks, planks, sticks, cobble, steel and coal.

@@ -321,6 +321,13 @@ TEST(PlayConsolePlayers, StoredPrivsShowsAndAddsToTheStoredRecordRegisteredOrNot
   EXPECT_TRUE(game.server().has_privs("p", {"immortal", "zeta_2"}).ok);
 }
 
+// Registers an entity kind whose objects run Logic.
+template <class Logic>
+engine::Status register_kind(testkit::TestGame& game, const std::string& name) {
+  return game.server().registry().register_entity(
+      name, engine::EntityDef{.factory = [] { return std::make_unique<Logic>(); }});
+}
+
 // Shows its state to the console.
 class Described : public engine::EntityLogic {
  public:
@@ -330,12 +337,8 @@ class Described : public engine::EntityLogic {
 TEST(PlayConsolePlayers, ObjectsAppendWhatAnEntityTellsAboutItselfAfterItsHitPoints) {
   testkit::TestGame game;
   ASSERT_TRUE(game.ok()) << game.error();
-  ASSERT_TRUE(game.server().registry().register_entity(
-      "test:described",
-      engine::EntityDef{.factory = [] { return std::make_unique<Described>(); }}));
-  ASSERT_TRUE(game.server().registry().register_entity(
-      "test:silent",
-      engine::EntityDef{.factory = [] { return std::make_unique<engine::EntityLogic>(); }}));
+  ASSERT_TRUE(register_kind<Described>(game, "test:described"));
+  ASSERT_TRUE(register_kind<engine::EntityLogic>(game, "test:silent"));
   engine::ObjectStore& objects = game.server().objects();
   game.server().map().load_area({-8, 0, -8}, {8, 16, 8});
   ASSERT_TRUE(objects.spawn_entity({1, 10, 0}, "test:described"));
@@ -388,12 +391,8 @@ class Vanishing : public engine::EntityLogic {
 TEST(PlayConsolePlayers, SpawnAddsARegisteredKindWhereYouStandOrAtAPosition) {
   testkit::TestGame game;
   ASSERT_TRUE(game.ok()) << game.error();
-  ASSERT_TRUE(game.server().registry().register_entity(
-      "test:described",
-      engine::EntityDef{.factory = [] { return std::make_unique<Described>(); }}));
-  ASSERT_TRUE(game.server().registry().register_entity(
-      "test:vanishing",
-      engine::EntityDef{.factory = [] { return std::make_unique<Vanishing>(); }}));
+  ASSERT_TRUE(register_kind<Described>(game, "test:described"));
+  ASSERT_TRUE(register_kind<Vanishing>(game, "test:vanishing"));
   game.server().map().load_area({-8, 0, -8}, {8, 16, 8});
   const std::string usage = "usage: :spawn KIND [X Y Z]\n";
   EXPECT_EQ(play_on(game,

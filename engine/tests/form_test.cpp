@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/form_elements.hpp"
+
 namespace engine {
 namespace {
 
@@ -109,6 +111,26 @@ TEST(TableEvent, ReadsTypeRowAndColumn) {
     EXPECT_EQ(event.row, c.row) << c.text;
     EXPECT_EQ(event.column, c.column) << c.text;
   }
+}
+
+TEST(FormElements, EscapeEveryTextAndWriteNumbersShortest) {
+  const struct {
+    std::string written;
+    const char* expected;
+  } cases[] = {
+      {form::size(10.5, 9), "size[10.5,9]"},
+      {form::list("nodemeta:1,2,3", "src", {2.75, 0.5}),
+       "list[nodemeta:1\\,2\\,3;src;2.75,0.5;1,1;]"},
+      {form::list("current_player", "main", {0, 4.5, 8, 4}, 8),
+       "list[current_player;main;0,4.5;8,4;8]"},
+      {form::image({1, 2, 3, 4}, "a.png^[transformR270"), "image[1,2;3,4;a.png^\\[transformR270]"},
+      {form::item_image_button({0, 0}, "test:x", "n;1"),
+       "item_image_button[0,0;1,1;test:x;n\\;1;]"},
+      {form::field({0, 0, 2, 1}, "f", "", "a]b"), "field[0,0;2,1;f;;a\\]b]"},
+      {form::label(0.1, 1e-3, "Min\nOutput"), "label[0.1,0.001;Min\nOutput]"},
+      {form::listcolors("#00000000", "#00000000"), "listcolors[#00000000;#00000000]"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(c.written, c.expected);
 }
 
 }  // namespace

@@ -10,15 +10,17 @@
 #include <vector>
 
 #include "default/default_table.hpp"
+#include "engine/form_elements.hpp"
 #include "engine/map.hpp"
 #include "engine/registry.hpp"
 #include "engine/server.hpp"
-#include "tinkerloom2/form_parts.hpp"
 #include "tinkerloom2/guide.hpp"
 #include "tinkerloom2/recipes.hpp"
 #include "tinkerloom2/translate.hpp"
 #include "tinkerloom2/transport.hpp"
 #include "tinkerloom2/util.hpp"
+
+namespace form = engine::form;
 
 namespace quillanth::crafting {
 

@@ -7,10 +7,12 @@
 
 #include "default/default_table.hpp"
 #include "engine/form.hpp"
+#include "engine/form_elements.hpp"
 #include "engine/mods.hpp"
 #include "engine/registry.hpp"
-#include "tinkerloom2/form_parts.hpp"
 #include "tinkerloom2/translate.hpp"
+
+namespace form = engine::form;
 
 namespace quillanth::crafting {
 

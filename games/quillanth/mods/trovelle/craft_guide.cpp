@@ -2,9 +2,11 @@
 
 #include <string_view>
 
+#include "engine/form_elements.hpp"
 #include "engine/server.hpp"
-#include "trovelle/elements.hpp"
 #include "trovelle/table.hpp"
+
+namespace form = engine::form;
 
 namespace quillanth::trovelle {
 
@@ -71,7 +73,7 @@ std::string guide_page(const TrovelleTable& table, const engine::Player& player)
   const std::string& name = player.player_name();
   std::string out = form::background({0, y0 + 3.5, 8, 4}, "ui_main_inventory.png");
   out += form::label(0, layout.form_header_y, translated(table, "Crafting Guide"));
-  out += form::transparent_listcolors();
+  out += form::listcolors("#00000000", "#00000000");
   const std::optional<std::string> item =
       value_of(table.current_item, name, std::optional<std::string>());
   if (!item) return out;

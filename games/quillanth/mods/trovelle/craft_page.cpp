@@ -5,10 +5,12 @@
 
 #include "engine/core.hpp"
 #include "engine/form.hpp"
+#include "engine/form_elements.hpp"
 #include "engine/server.hpp"
-#include "trovelle/elements.hpp"
 #include "trovelle/form_builder.hpp"
 #include "trovelle/table.hpp"
+
+namespace form = engine::form;
 
 namespace quillanth::trovelle {
 
@@ -40,7 +42,7 @@ std::string craft_page(const TrovelleTable& table, const engine::Player& player)
   std::string out = form::background({2, y, 6, 3}, "ui_crafting_form.png");
   out += form::background({0, y + 3.5, 8, 4}, "ui_main_inventory.png");
   out += form::label(0, table.layout.form_header_y, "Crafting");
-  out += form::transparent_listcolors();
+  out += form::listcolors("#00000000", "#00000000");
   out += form::list("current_player", "craftpreview", {6, y, 1, 1});
   out += form::list("current_player", "craft", {2, y, 3, 3});
   out += form::label(7, y + 1.5, translated(table, "Trash:"));

@@ -4,14 +4,16 @@
 #include <cstdint>
 
 #include "engine/core.hpp"
-#include "trovelle/elements.hpp"
+#include "engine/form_elements.hpp"
 #include "trovelle/table.hpp"
+
+namespace form = engine::form;
 
 namespace quillanth::trovelle {
 
 namespace {
 
-using form::Box;
+using form::Rect;
 
 bool is_alnum(unsigned char c) {
   return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
@@ -23,14 +25,14 @@ bool is_digit(char c) {
 
 // The positions of one layout that the layout fields do not give.
 struct Places {
-  Box background{};
+  Rect background{};
   // The item grid's first cell and the step to the next one.
   double grid_x = 0;
   double grid_pitch = 0;
-  Box searchbox{};
-  Box searchbutton{};
+  Rect searchbox{};
+  Rect searchbutton{};
   // The paging buttons, in the order of paging_buttons.
-  std::array<Box, 4> paging{};
+  std::array<Rect, 4> paging{};
 };
 
 // The normal grid starts further left than the lite one, with smaller cells, so that it fits
@@ -41,8 +43,8 @@ const Places normal_places{
     .grid_pitch = 0.7,
     .searchbox = {9.5, 8.5, 3, 1},
     .searchbutton = {9.35, 10.8, 0.8, 0.8},
-    .paging = {Box{9.2, 9, 0.8, 0.8}, Box{10.1, 9, 0.8, 0.8}, Box{11.3, 9, 0.8, 0.8},
-               Box{12.2, 9, 0.8, 0.8}},
+    .paging = {Rect{9.2, 9, 0.8, 0.8}, Rect{10.1, 9, 0.8, 0.8}, Rect{11.3, 9, 0.8, 0.8},
+               Rect{12.2, 9, 0.8, 0.8}},
 };
 const Places lite_places{
     .background = {-0.19, -0.2, 18.4, 12.4},
@@ -50,8 +52,8 @@ const Places lite_places{
     .grid_pitch = 1.6,
     .searchbox = {5.9, 11, 3.2, 1.5},
     .searchbutton = {9, 10.8, 1.6, 1.6},
-    .paging = {Box{11, 10.8, 1.6, 1.6}, Box{12.65, 10.8, 1.6, 1.6}, Box{14.3, 10.8, 1.6, 1.6},
-               Box{15.95, 10.8, 1.6, 1.6}},
+    .paging = {Rect{11, 10.8, 1.6, 1.6}, Rect{12.65, 10.8, 1.6, 1.6}, Rect{14.3, 10.8, 1.6, 1.6},
+               Rect{15.95, 10.8, 1.6, 1.6}},
 };
 
 struct PagingButton {
@@ -75,8 +77,8 @@ std::string button_row(const TrovelleTable& table) {
     const int i = static_cast<int>(index) + 1;
     // The lite row wraps after four buttons onto a second line.
     const int wrap = table.lite_mode && i > 4 ? 1 : 0;
-    const Box box{layout.main_button_x + 1.5 * (i - 1) - wrap * 5.2,
-                  layout.main_button_y + wrap * 0.7, 1.6, 1.6};
+    const Rect box{layout.main_button_x + 1.5 * (i - 1) - wrap * 5.2,
+                   layout.main_button_y + wrap * 0.7, 1.6, 1.6};
     out += form::image_button(box, def.image, def.name);
     out += form::tooltip(def.name, def.tooltip);
   }
@@ -105,9 +107,9 @@ std::string item_list(const TrovelleTable& table, const std::string& name, const
   for (int row = 0; row < layout.pagerows && at < n; ++row) {
     for (int col = 0; col < layout.pagecols && at < n; ++col, ++at) {
       const std::string& item = items[static_cast<std::size_t>(at)];
-      const Box box{places.grid_x + places.grid_pitch * col,
-                    layout.formspec_y + layout.page_y + places.grid_pitch * row, places.grid_pitch,
-                    places.grid_pitch};
+      const Rect box{places.grid_x + places.grid_pitch * col,
+                     layout.formspec_y + layout.page_y + places.grid_pitch * row, places.grid_pitch,
+                     places.grid_pitch};
       out += form::item_image_button(box, item,
                                      "item_button_" + direction + "_" + mangle_for_formspec(item));
     }
@@ -139,7 +141,7 @@ std::string get_formspec(TrovelleTable& table, engine::Player* player, const std
   out += result.formspec;
   out += button_row(table);
   if (result.draw_inventory.value_or(true)) {
-    out += form::transparent_listcolors();
+    out += form::listcolors("#00000000", "#00000000");
     out += form::list("current_player", "main", {0, layout.formspec_y + 3.5, 8, 4});
   }
   if (!result.draw_item_list.value_or(true)) return out;

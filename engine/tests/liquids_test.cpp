@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cstdlib>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "engine/map.hpp"
 #include "engine/registry.hpp"
@@ -239,6 +241,50 @@ TEST_F(Liquids, ChangesAwayFromLiquidsWakeNothing) {
   EXPECT_TRUE(flow().at_rest());
   put({0, 0, 0}, "test:water_source");
   EXPECT_FALSE(flow().at_rest());
+}
+
+// A walled scene 12 x 6 x 12 from o: a floor, a two-high ledge along low x with a water
+// source on it (a waterfall), a pole, grass and a short-range source that meets the water.
+void build_scene(engine::Map& map, const NodePos& o) {
+  for (int z = 0; z < 12; ++z)
+    for (int y = 0; y < 6; ++y)
+      for (int x = 0; x < 12; ++x) {
+        const bool rim = x == 0 || x == 11 || z == 0 || z == 11;
+        const bool ledge = x <= 4 && y <= 2;
+        ASSERT_TRUE(map.set_node(o + NodePos{x, y, z},
+                                 Node{y == 0 || rim || ledge ? "test:stone" : "air"}));
+      }
+  for (const auto& [pos, name] :
+       {std::pair{NodePos{2, 3, 5}, "test:water_source"}, std::pair{NodePos{8, 1, 3}, "test:pole"},
+        std::pair{NodePos{6, 1, 7}, "test:grass"},
+        std::pair{NodePos{9, 1, 9}, "test:short_source"}})
+    ASSERT_TRUE(map.set_node(o + pos, Node{name}));
+}
+
+TEST_F(Liquids, FlowIsTheSameWhereverTheBlockFacesLie) {
+  map().load_area({-48, -16, -16}, {47, 31, 31});
+  settle();
+  // The scene inside one block, then across a face along x, z, y and all three.
+  const NodePos offsets[] = {{2, 2, -14}, {-6, 2, -14}, {2, 2, 10}, {2, 12, -14}, {-6, 12, 10}};
+  std::vector<std::string> reference;
+  for (const NodePos& o : offsets) {
+    SCOPED_TRACE(::testing::Message() << o.x << "," << o.y << "," << o.z);
+    build_scene(map(), o);
+    std::vector<std::string> seen;
+    const auto look = [&] {
+      seen.push_back("runs " + std::to_string(settle()));
+      for (int z = 0; z < 12; ++z)
+        for (int y = 0; y < 6; ++y)
+          for (int x = 0; x < 12; ++x) seen.push_back(at(o + NodePos{x, y, z}));
+    };
+    look();
+    EXPECT_EQ(at(o + NodePos{5, 1, 5}), "test:water_flowing 7 falling");
+    put(o + NodePos{2, 3, 5}, "air");  // the water source dug: its flow recedes
+    look();
+    EXPECT_EQ(at(o + NodePos{5, 1, 5}), "air");
+    if (reference.empty()) reference = seen;
+    EXPECT_EQ(seen, reference);
+  }
 }
 
 }  // namespace

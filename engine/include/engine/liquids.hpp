@@ -108,8 +108,9 @@ class LiquidFlow {
   [[nodiscard]] IdInfo work_out(ContentId id);
   // Forgets what info() worked out when the registry has changed since.
   void refresh_kinds();
-  // The change that the rules make at pos, if any; sets `deferred` when viscosity holds it.
-  [[nodiscard]] std::optional<Change> decide(CellReader& cells, const NodePos& pos, bool& deferred);
+  // The change that the rules make at the cell of a pos_key, if any; sets `deferred` when
+  // viscosity holds it.
+  [[nodiscard]] std::optional<Change> decide(CellReader& cells, std::int64_t key, bool& deferred);
   [[nodiscard]] const Kind& kind_of(const IdInfo& info) const;
   // Whether a liquid of this kind changes cells at the current update.
   [[nodiscard]] bool moves_now(const Kind& kind) const;

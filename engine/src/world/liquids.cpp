@@ -58,31 +58,32 @@ class LiquidFlow::CellReader {
     const Block* block = last_;
     ENGINE_ASSERT(block != nullptr);
     const int i = Block::index_of(pos);
-    const int lx = pos.x & 15;
-    const int ly = pos.y & 15;
-    const int lz = pos.z & 15;
-    out.above = ly != 15 ? block->content[i + 16] : content(pos + up);
-    out.below = ly != 0 ? block->content[i - 16] : content(pos + down);
-    // Index steps: x 1, y 16, z 256.
-    constexpr std::array<int, 4> side_step{-1, 1, -256, 256};
-    const std::array<bool, 4> inside{lx != 0, lx != 15, lz != 0, lz != 15};
-    for (std::size_t s = 0; s < 4; ++s) {
-      const NodePos n = pos + sides[s];
-      if (inside[s]) {
+    out.here_param2 = block->param2[i];
+    if (interior(pos.x & 15) && interior(pos.y & 15) && interior(pos.z & 15)) {
+      // All of them in this block.
+      out.above = block->content[i + 16];
+      out.below = block->content[i - 16];
+      for (std::size_t s = 0; s < 4; ++s) {
         const int j = i + side_step[s];
         out.side[s] = block->content[j];
         out.side_param2[s] = block->param2[j];
-        out.side_under[s] = ly != 0 ? block->content[j - 16] : content(n + down);
-      } else {
-        out.side[s] = content(n);
-        out.side_param2[s] = param2(n);
-        out.side_under[s] = content(n + down);
+        out.side_under[s] = block->content[j - 16];
       }
+    } else {
+      read_at_face(pos, *block, i, out);
     }
-    out.here_param2 = block->param2[i];
   }
 
  private:
+  // Index steps in a block to the four sides: x 1, y 16, z 256.
+  static constexpr std::array<int, 4> side_step{-1, 1, -256, 256};
+
+  // Whether a local coordinate lies off both faces of its block.
+  static bool interior(int local) { return local != 0 && local != 15; }
+
+  // read_around for a pos on a face of its block (index i in block).
+  void read_at_face(const NodePos& pos, const Block& block, int i, Around& out);
+
   struct Entry {
     bool known = false;
     NodePos block_pos;
@@ -106,6 +107,29 @@ class LiquidFlow::CellReader {
   std::array<Entry, 8> entries_{};
   const Block* last_ = nullptr;  // the block of the last content() read
 };
+
+void LiquidFlow::CellReader::read_at_face(const NodePos& pos, const Block& block, int i,
+                                          Around& out) {
+  const int lx = pos.x & 15;
+  const int ly = pos.y & 15;
+  const int lz = pos.z & 15;
+  out.above = ly != 15 ? block.content[i + 16] : content(pos + up);
+  out.below = ly != 0 ? block.content[i - 16] : content(pos + down);
+  const std::array<bool, 4> inside{lx != 0, lx != 15, lz != 0, lz != 15};
+  for (std::size_t s = 0; s < 4; ++s) {
+    const NodePos n = pos + sides[s];
+    if (inside[s]) {
+      const int j = i + side_step[s];
+      out.side[s] = block.content[j];
+      out.side_param2[s] = block.param2[j];
+      out.side_under[s] = ly != 0 ? block.content[j - 16] : content(n + down);
+    } else {
+      out.side[s] = content(n);
+      out.side_param2[s] = param2(n);
+      out.side_under[s] = content(n + down);
+    }
+  }
+}
 
 LiquidFlow::LiquidFlow(Map& map, const Registry& registry) : map_(map), registry_(registry) {
   refresh_kinds();
@@ -273,8 +297,9 @@ void LiquidFlow::step(double dtime) {
   }
 }
 
-std::optional<LiquidFlow::Change> LiquidFlow::decide(CellReader& cells, const NodePos& pos,
+std::optional<LiquidFlow::Change> LiquidFlow::decide(CellReader& cells, std::int64_t key,
                                                      bool& deferred) {
+  const NodePos pos = pos_from_key(key);
   const IdInfo here = info(cells.content(pos));
   if (here.role != IdInfo::Role::open && here.role != IdInfo::Role::flowing) return std::nullopt;
   // Flowing liquid changes (or recedes) at its own liquid's pace.
@@ -323,31 +348,36 @@ std::optional<LiquidFlow::Change> LiquidFlow::decide(CellReader& cells, const No
     return level;
   };
 
-  // The liquids that may reach the cell, tried in the order ties are broken: a cell holding
-  // flowing liquid takes only its own.
   // Kept as plain values rather than a Change: this is the hottest loop of the flow.
   int best_strength = -1;
   int best_kind = -1;
   std::uint8_t best_param2 = 0;
-  int last = -1;  // the same liquid twice in a row gives the same outcome
-  const std::array<std::int16_t, 5> kinds{above.kind, side[0].kind, side[1].kind, side[2].kind,
-                                          side[3].kind};
-  for (const int k : kinds) {
-    // Only sources and flowing nodes have a kind (0 or more).
-    if (k < 0 || k == last) continue;
-    last = k;
-    if (here.role == IdInfo::Role::flowing && k != here.kind) continue;
-    // A slower liquid waits for its turn; a quicker one may take the cell meanwhile.
-    if (!moves_now(kinds_[static_cast<std::size_t>(k)])) {
-      deferred = true;
-      continue;
+  if (here.role == IdInfo::Role::flowing) {
+    // A cell holding flowing liquid takes only its own, which moves now (see above); where
+    // that liquid reaches the cell nowhere, it makes nothing of it.
+    best_kind = here.kind;
+    best_strength = outcome(best_kind, best_param2);
+  } else {
+    // An open cell tries the liquids that may reach it in the order ties are broken.
+    int last = -1;  // the same liquid twice in a row gives the same outcome
+    const std::array<std::int16_t, 5> kinds{above.kind, side[0].kind, side[1].kind, side[2].kind,
+                                            side[3].kind};
+    for (const int k : kinds) {
+      // Only sources and flowing nodes have a kind (0 or more).
+      if (k < 0 || k == last) continue;
+      last = k;
+      // A slower liquid waits for its turn; a quicker one may take the cell meanwhile.
+      if (!moves_now(kinds_[static_cast<std::size_t>(k)])) {
+        deferred = true;
+        continue;
+      }
+      std::uint8_t param2 = 0;
+      const int strength = outcome(k, param2);
+      if (strength <= best_strength) continue;
+      best_strength = strength;
+      best_kind = k;
+      best_param2 = param2;
     }
-    std::uint8_t param2 = 0;
-    const int strength = outcome(k, param2);
-    if (strength <= best_strength) continue;
-    best_strength = strength;
-    best_kind = k;
-    best_param2 = param2;
   }
 
   if (best_strength < 0) {
@@ -402,7 +432,7 @@ int LiquidFlow::update() {
   CellReader cells(map_);
   for (const std::int64_t key : batch) {
     bool deferred = false;
-    if (auto change = decide(cells, pos_from_key(key), deferred)) {
+    if (auto change = decide(cells, key, deferred)) {
       changes.push_back(*change);
     } else if (deferred) {
       waiting_.push_back(key);

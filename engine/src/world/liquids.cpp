@@ -47,10 +47,6 @@ class LiquidFlow::CellReader {
     last_ = block;
     return block != nullptr ? block->content[Block::index_of(pos)] : content_ignore;
   }
-  [[nodiscard]] std::uint8_t param2(const NodePos& pos) {
-    const Block* block = block_at(pos);
-    return block != nullptr ? block->param2[Block::index_of(pos)] : 0;
-  }
 
   // The nodes around pos, which content() has just read from a loaded block, that the rules
   // read. Those in the same block (nearly all of them) are read there by index.
@@ -124,9 +120,13 @@ void LiquidFlow::CellReader::read_at_face(const NodePos& pos, const Block& block
       out.side_param2[s] = block.param2[j];
       out.side_under[s] = ly != 0 ? block.content[j - 16] : content(n + down);
     } else {
-      out.side[s] = content(n);
-      out.side_param2[s] = param2(n);
-      out.side_under[s] = content(n + down);
+      // In the block beside this one, where the node below lies too unless on its floor.
+      const Block* beside = block_at(n);
+      const int j = Block::index_of(n);
+      out.side[s] = beside != nullptr ? beside->content[j] : content_ignore;
+      out.side_param2[s] = beside != nullptr ? beside->param2[j] : 0;
+      out.side_under[s] =
+          beside != nullptr && ly != 0 ? beside->content[j - 16] : content(n + down);
     }
   }
 }
@@ -348,21 +348,16 @@ std::optional<LiquidFlow::Change> LiquidFlow::decide(CellReader& cells, std::int
     return level;
   };
 
-  // Kept as plain values rather than a Change: this is the hottest loop of the flow.
-  int best_strength = -1;
-  int best_kind = -1;
-  std::uint8_t best_param2 = 0;
+  // The liquids that may reach the cell, in the order ties are broken.
+  std::array<int, 5> tried{};
+  std::size_t count = 0;
   if (here.role == IdInfo::Role::flowing) {
     // A cell holding flowing liquid takes only its own, which moves now (see above); where
     // that liquid reaches the cell nowhere, it makes nothing of it.
-    best_kind = here.kind;
-    best_strength = outcome(best_kind, best_param2);
+    tried[count++] = here.kind;
   } else {
-    // An open cell tries the liquids that may reach it in the order ties are broken.
     int last = -1;  // the same liquid twice in a row gives the same outcome
-    const std::array<std::int16_t, 5> kinds{above.kind, side[0].kind, side[1].kind, side[2].kind,
-                                            side[3].kind};
-    for (const int k : kinds) {
+    for (const int k : {above.kind, side[0].kind, side[1].kind, side[2].kind, side[3].kind}) {
       // Only sources and flowing nodes have a kind (0 or more).
       if (k < 0 || k == last) continue;
       last = k;
@@ -371,13 +366,20 @@ std::optional<LiquidFlow::Change> LiquidFlow::decide(CellReader& cells, std::int
         deferred = true;
         continue;
       }
-      std::uint8_t param2 = 0;
-      const int strength = outcome(k, param2);
-      if (strength <= best_strength) continue;
-      best_strength = strength;
-      best_kind = k;
-      best_param2 = param2;
+      tried[count++] = k;
     }
+  }
+  // Kept as plain values rather than a Change: this is the hottest loop of the flow.
+  int best_strength = -1;
+  int best_kind = -1;
+  std::uint8_t best_param2 = 0;
+  for (std::size_t t = 0; t < count; ++t) {
+    std::uint8_t param2 = 0;
+    const int strength = outcome(tried[t], param2);
+    if (strength <= best_strength) continue;
+    best_strength = strength;
+    best_kind = tried[t];
+    best_param2 = param2;
   }
 
   if (best_strength < 0) {

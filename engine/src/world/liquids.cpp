@@ -312,7 +312,6 @@ std::optional<LiquidFlow::Change> LiquidFlow::decide(CellReader& cells, std::int
   std::array<IdInfo, 4> side{};
   for (std::size_t i = 0; i < sides.size(); ++i) side[i] = info(nodes.side[i]);
   const IdInfo above = info(nodes.above);
-  const IdInfo below = info(nodes.below);
 
   // What liquid k makes of the cell: 9 for a new source, else its level (7 when falling),
   // -1 for nothing.
@@ -336,9 +335,13 @@ std::optional<LiquidFlow::Change> LiquidFlow::decide(CellReader& cells, std::int
       const std::uint8_t p = nodes.side_param2[i];
       level = std::max(level, ((p & liquid_falling_bit) != 0 ? liquid_level_max : level_of(p)) - 1);
     }
-    const bool supported = below.role == IdInfo::Role::blocked ||
-                           (below.role == IdInfo::Role::source && below.kind == k);
-    if (kind.renewable && sources >= 2 && supported) return source_level + 1;
+    if (kind.renewable && sources >= 2) {
+      const IdInfo below = info(nodes.below);
+      if (below.role == IdInfo::Role::blocked ||
+          (below.role == IdInfo::Role::source && below.kind == k)) {
+        return source_level + 1;
+      }
+    }
     if (above.kind == k) {
       param2 = static_cast<std::uint8_t>(liquid_level_max | liquid_falling_bit);
       return liquid_level_max;

@@ -264,8 +264,9 @@ void build_scene(engine::Map& map, const NodePos& o) {
 TEST_F(Liquids, FlowIsTheSameWhereverTheBlockFacesLie) {
   map().load_area({-48, -16, -16}, {47, 31, 31});
   settle();
-  // The scene inside one block, then across a face along x, z, y and all three.
-  const NodePos offsets[] = {{2, 2, -14}, {-6, 2, -14}, {2, 2, 10}, {2, 12, -14}, {-6, 12, 10}};
+  // Apart from each other: the scene inside one block, then across a face along x, z, y and
+  // all three.
+  const NodePos offsets[] = {{2, 2, -14}, {-22, 2, -14}, {2, 2, 10}, {18, 12, -14}, {-22, 12, 10}};
   std::vector<std::string> reference;
   for (const NodePos& o : offsets) {
     SCOPED_TRACE(::testing::Message() << o.x << "," << o.y << "," << o.z);

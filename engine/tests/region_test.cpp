@@ -210,6 +210,116 @@ TEST_F(RegionTest, SavingFindsOnlyTheBlocksThatWereWritten) {
   EXPECT_THAT(map.changed_blocks(), ElementsAre(NodePos{0, 0, 0}));
 }
 
+// A map of nodes without hooks: blocks 0..2 on x, 0..1 on y and z loaded but for (1,1,1), a
+// scatter of nodes, params, metadata with inventories, timers and a cell of ignore.
+struct CopyWorld {
+  explicit CopyWorld(Registry& registry) : map(registry, log) {
+    map.load_area({0, 0, 0}, {47, 31, 31});
+    map.unload_area({16, 16, 16}, {16, 16, 16});
+    const ContentId ids[3] = {map.content_id_of("test:stone"), map.content_id_of("test:glass"),
+                              content_air};
+    unsigned seed = 7;
+    auto next = [&seed] { return seed = seed * 1103515245U + 12345U, seed >> 16; };
+    for (int z = 0; z < 32; ++z)
+      for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 48; ++x) {
+          const unsigned r = next();
+          if (!map.is_loaded({x, y, z})) continue;
+          map.set_content({x, y, z}, ids[r % 3], static_cast<std::uint8_t>(r >> 2),
+                          static_cast<std::uint8_t>(r >> 10));
+          if (r % 29 == 0) {
+            map.meta({x, y, z}).set_text("k", pos_text(NodePos{x, y, z}));
+            map.meta({x, y, z}).inventory()->set_size("main", 1);
+            map.meta({x, y, z}).inventory()->set_stack("main", 0,
+                                                       ItemStack("test:stone", 1 + r % 7));
+          }
+          if (r % 31 == 0) map.timer({x, y, z}).set(10, r % 5);
+        }
+    map.set_content({5, 6, 7}, content_ignore);
+    map.on_region_change([this](const NodePos& lo, const NodePos& hi) {
+      regions.push_back(pos_text(lo) + " " + pos_text(hi));
+    });
+  }
+  Log log;
+  Map map;
+  std::vector<std::string> regions;
+};
+
+// The direct copy against the buffer read first and written after, on a table of boxes that
+// overlap along each axis and both ways, cross block borders, reach unloaded blocks or not.
+TEST(RegionCopy, CopyingBlockToBlockGivesWhatTheBufferedCopyGives) {
+  Registry registry;
+  ASSERT_TRUE(registry.register_node("test:stone", NodeDef{}));
+  ASSERT_TRUE(registry.register_node("test:glass", NodeDef{}));
+  struct Case {
+    NodePos p1, p2, to;
+  };
+  const Case cases[] = {
+      {{0, 0, 0}, {15, 15, 15}, {16, 0, 0}},       // whole blocks side by side
+      {{0, 0, 0}, {15, 15, 15}, {16, 16, 16}},     // into the unloaded block
+      {{3, 2, 1}, {20, 9, 12}, {8, 2, 1}},         // overlapping, +x
+      {{3, 2, 1}, {20, 9, 12}, {-2, 2, 1}},        // overlapping, -x, partly outside
+      {{3, 2, 1}, {20, 9, 12}, {3, 7, 1}},         // overlapping, +y
+      {{3, 2, 4}, {20, 9, 12}, {3, 2, 1}},         // overlapping, -z
+      {{2, 3, 4}, {30, 28, 20}, {5, 1, 9}},        // overlapping on all three axes
+      {{10, 10, 10}, {25, 25, 25}, {11, 10, 10}},  // from the unloaded block, by one
+      {{40, 20, 20}, {20, 10, 5}, {18, 12, 6}},    // corners in any order
+      {{4, 5, 6}, {6, 7, 8}, {4, 5, 6}},           // onto itself
+      {{0, 0, 0}, {47, 31, 31}, {0, 0, 1}},        // everything, by one along z
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(pos_text(c.p1) + " " + pos_text(c.p2) + " to " + pos_text(c.to));
+    CopyWorld direct(registry);
+    CopyWorld buffered(registry);
+    const std::uint64_t revision = buffered.map.layout_revision();
+    RegionBuffer r = buffered.map.read_region(c.p1, c.p2, RegionData::with_meta);
+    r.lo = c.to;
+    const long long want = buffered.map.write_region(r, RegionWrite::set);
+    EXPECT_EQ(direct.map.copy_region(c.p1, c.p2, c.to), want);
+    EXPECT_EQ(direct.regions, buffered.regions);
+    EXPECT_EQ(direct.map.layout_revision() - revision, buffered.map.layout_revision() - revision);
+    EXPECT_EQ(direct.map.changed_blocks(), buffered.map.changed_blocks());
+    for (const NodePos& bp : buffered.map.loaded_blocks()) {
+      const auto& got = direct.map.content_index(bp)->entries();
+      const auto& expected = buffered.map.content_index(bp)->entries();
+      ASSERT_EQ(got.size(), expected.size()) << pos_text(bp);
+      for (std::size_t k = 0; k < got.size(); ++k) {
+        EXPECT_EQ(got[k].id, expected[k].id);
+        EXPECT_EQ(got[k].count, expected[k].count);
+        EXPECT_EQ(got[k].nodes, expected[k].nodes);
+      }
+    }
+    direct.map.load_area({16, 16, 16}, {16, 16, 16});
+    buffered.map.load_area({16, 16, 16}, {16, 16, 16});
+    const RegionBuffer got = direct.map.read_region({0, 0, 0}, {47, 31, 31}, RegionData::with_meta);
+    const RegionBuffer expected =
+        buffered.map.read_region({0, 0, 0}, {47, 31, 31}, RegionData::with_meta);
+    EXPECT_EQ(got.content, expected.content);
+    EXPECT_EQ(got.param1, expected.param1);
+    EXPECT_EQ(got.param2, expected.param2);
+    EXPECT_EQ(got.timers, expected.timers);
+    ASSERT_EQ(got.meta.size(), expected.meta.size());
+    for (auto a = got.meta.begin(), b = expected.meta.begin(); a != got.meta.end(); ++a, ++b) {
+      EXPECT_EQ(a->first, b->first);
+      EXPECT_EQ(a->second.fields(), b->second.fields());
+      EXPECT_EQ(a->second.inventory(), b->second.inventory());
+    }
+  }
+}
+
+// With a hooked node in either box the copy takes the buffered way: hooks run as there.
+TEST_F(RegionTest, ACopyWithHookedNodesRunsTheirHooksAsAWriteDoes) {
+  EXPECT_FALSE(map.holds_hooked_nodes({0, 0, 0}, {31, 15, 15}));
+  map.set_node({1, 0, 0}, {"test:made"});
+  map.set_node({17, 0, 0}, {"test:unmade"});
+  hooks.clear();
+  EXPECT_TRUE(map.holds_hooked_nodes({0, 0, 0}, {2, 0, 0}));
+  EXPECT_TRUE(map.holds_hooked_nodes({31, 15, 15}, {16, 0, 0}));
+  EXPECT_EQ(map.copy_region({0, 0, 0}, {2, 0, 0}, {16, 0, 0}), 3);
+  EXPECT_THAT(hooks, ElementsAre("destructed (17,0,0)", "region", "constructed (17,0,0)"));
+  EXPECT_EQ(map.get_node({17, 0, 0}).name, "test:made");
+}
+
 // The same change by a region write and by set_node, each in a map of its own: every node's
 // light must agree.
 TEST(RegionLight, ARegionWriteLightsAsTheSameSetNodeChangesDo) {

@@ -279,8 +279,9 @@ struct RegionBuffer {
   std::map<std::size_t, NodeMeta> meta;
   std::map<std::size_t, NodeTimer> timers;
 
-  // A box (corners in any order) of content_ignore with params 0.
-  [[nodiscard]] static RegionBuffer blank(const NodePos& p1, const NodePos& p2);
+  // A box (corners in any order) of one id (content_ignore unless given) with params 0.
+  [[nodiscard]] static RegionBuffer blank(const NodePos& p1, const NodePos& p2,
+                                          ContentId id = content_ignore);
   [[nodiscard]] NodePos hi() const { return lo + size - NodePos{1, 1, 1}; }
   [[nodiscard]] std::size_t cells() const { return content.size(); }
   // The index of the cell at an offset from lo (inside the box).
@@ -405,6 +406,15 @@ class Map {
   // has its content index rebuilt once and counts as changed for saving; no node-change
   // callback runs.
   long long write_region(const RegionBuffer& region, RegionWrite how);
+  // Copies the box between p1 and p2 (any order) so that its low corner lands on to: the same
+  // as writing read_region(p1, p2, RegionData::with_meta), moved to to, with RegionWrite::set,
+  // boxes that overlap included. Where neither box holds a node with a hook (see
+  // holds_hooked_nodes) the cells go from block to block without a buffer.
+  long long copy_region(const NodePos& p1, const NodePos& p2, const NodePos& to);
+  // Whether a loaded block touching the box (corners in any order) holds a node whose
+  // definition has a constructed or destructed hook. False means no region write of nodes
+  // without hooks there runs a hook.
+  [[nodiscard]] bool holds_hooked_nodes(const NodePos& p1, const NodePos& p2) const;
 
   // Loading.
   // Game time in seconds; unloading records it, loading again reads the seconds stored.
@@ -572,6 +582,15 @@ class Map {
   void bring_timers_to_now(Slot& slot) const;
   // Brings a dropped block back through the source; the slot, or nullptr when it did not read.
   Slot* restore_dropped(const NodePos& block_pos);
+  // The loaded block at a block position; nullptr when it is not loaded.
+  [[nodiscard]] const Block* loaded_block(const NodePos& block_pos) const {
+    const Slot* slot = find_slot(block_pos);
+    return slot != nullptr && slot->loaded ? slot->block.get() : nullptr;
+  }
+  // copy_region's move of the cells of the target box between to and to_hi that lie in one
+  // block, from the cells shift below them; the cells written (region.cpp).
+  long long copy_block_part(const NodePos& block_pos, const NodePos& to, const NodePos& to_hi,
+                            const NodePos& shift);
   // write_region's copy of the buffer's cells into the loaded blocks (region.cpp).
   long long copy_region_cells(const RegionBuffer& region, RegionWrite how,
                               std::vector<std::uint8_t>& hook_flags,

@@ -1,5 +1,6 @@
 // Bulk access to the map: whole boxes of cells read and written block by block.
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <utility>
 
@@ -58,6 +59,26 @@ void for_each_block_part(const NodePos& lo, const NodePos& hi, Fn&& fn) {
       }
 }
 
+// Calls on_meta(position, metadata) for every cell of the box whose metadata holds something,
+// then on_timer(position, timer) for every started timer, block by block in block order;
+// loaded(block position) gives the loaded block or nullptr.
+template <class Loaded, class OnMeta, class OnTimer>
+void for_each_meta(const NodePos& lo, const NodePos& hi, Loaded&& loaded, OnMeta&& on_meta,
+                   OnTimer&& on_timer) {
+  for_each_block_part(lo, hi, [&](const NodePos& bp, const Part& part) {
+    const Block* block = loaded(bp);
+    if (block == nullptr) return;
+    for (const auto& [index, meta] : block->meta) {
+      const NodePos pos = Block::pos_of(bp, index);
+      if (!meta.empty() && inside(part, pos)) on_meta(pos, meta);
+    }
+    for (const auto& [index, timer] : block->timers) {
+      const NodePos pos = Block::pos_of(bp, index);
+      if (inside(part, pos)) on_timer(pos, timer);
+    }
+  });
+}
+
 // Calls row(buffer index, block index, length) for every run along x of a part.
 template <class Row>
 void for_each_row(const RegionBuffer& region, const Part& part, Row&& row) {
@@ -83,18 +104,22 @@ void copy_run(T* to, const T* from, std::size_t length) {
 // Whether every id of a run equals id: an or of xors, which the compiler vectorizes, with
 // whole block rows unrolled.
 bool all_equal(const ContentId* ids, std::size_t length, ContentId id) {
-  unsigned differ = 0;
+  ContentId differ = 0;
   if (length == block_size) {
-    for (std::size_t k = 0; k < block_size; ++k) differ |= static_cast<unsigned>(ids[k] ^ id);
+    for (std::size_t k = 0; k < block_size; ++k) differ |= static_cast<ContentId>(ids[k] ^ id);
   } else {
-    for (std::size_t k = 0; k < length; ++k) differ |= static_cast<unsigned>(ids[k] ^ id);
+    for (std::size_t k = 0; k < length; ++k) differ |= static_cast<ContentId>(ids[k] ^ id);
   }
   return differ == 0;
 }
 
-}  // namespace
+std::size_t box_cells(const RegionBuffer& r) {
+  return static_cast<std::size_t>(r.size.x) * static_cast<std::size_t>(r.size.y) *
+         static_cast<std::size_t>(r.size.z);
+}
 
-RegionBuffer RegionBuffer::blank(const NodePos& p1, const NodePos& p2) {
+// A box (corners in any order) with room for its cells and none in place yet.
+RegionBuffer unfilled(const NodePos& p1, const NodePos& p2) {
   RegionBuffer r;
   r.lo = {std::min(p1.x, p2.x), std::min(p1.y, p2.y), std::min(p1.z, p2.z)};
   const NodePos hi{std::max(p1.x, p2.x), std::max(p1.y, p2.y), std::max(p1.z, p2.z)};
@@ -104,7 +129,54 @@ RegionBuffer RegionBuffer::blank(const NodePos& p1, const NodePos& p2) {
   const auto cells = static_cast<std::size_t>(r.size.x) * static_cast<std::size_t>(r.size.y) *
                      static_cast<std::size_t>(r.size.z);
   ENGINE_ASSERT(cells <= (std::size_t{1} << 34));
-  r.content.assign(cells, content_ignore);
+  r.content.reserve(cells);
+  r.param1.reserve(cells);
+  r.param2.reserve(cells);
+  return r;
+}
+
+// Calls fn(v) for v from a to b (a <= b), downward when shift is above 0: a copy by a positive
+// shift must read the cells above before it writes over them.
+template <class Fn>
+void for_each_in_order(int a, int b, int shift, Fn&& fn) {
+  if (shift > 0) {
+    for (int v = b; v >= a; --v) fn(v);
+  } else {
+    for (int v = a; v <= b; ++v) fn(v);
+  }
+}
+
+// Puts the buffer's metadata and timers in place, each onto a cell that still holds the node
+// it came with: id_of(index) is the id written at that index.
+template <class IdOf>
+void place_meta(Map& map, const RegionBuffer& region, IdOf&& id_of) {
+  auto holds_written = [&](std::size_t index) {
+    const ContentId id = id_of(index);
+    return id != content_ignore && map.get_content(region.lo + region.offset(index)) == id;
+  };
+  for (const auto& [index, meta] : region.meta) {
+    if (holds_written(index)) map.meta(region.lo + region.offset(index)).restore(meta);
+  }
+  for (const auto& [index, timer] : region.timers) {
+    if (holds_written(index)) {
+      map.timer(region.lo + region.offset(index)).set(timer.timeout, timer.elapsed);
+    }
+  }
+}
+
+}  // namespace
+
+RegionBuffer RegionBuffer::blank(const NodePos& p1, const NodePos& p2, ContentId id) {
+  RegionBuffer r = unfilled(p1, p2);
+  const std::size_t cells = box_cells(r);
+  // A chunk of the id made once, then appended whole: a copy in wide moves, where a fill of
+  // two-byte cells goes cell by cell.
+  const std::vector<ContentId> chunk(std::min(cells, std::size_t{block_volume}), id);
+  while (r.content.size() < cells) {
+    const std::size_t n = std::min(chunk.size(), cells - r.content.size());
+    r.content.insert(r.content.end(), chunk.begin(),
+                     chunk.begin() + static_cast<std::ptrdiff_t>(n));
+  }
   r.param1.assign(cells, 0);
   r.param2.assign(cells, 0);
   return r;
@@ -118,32 +190,54 @@ NodePos RegionBuffer::offset(std::size_t index) const {
 }
 
 RegionBuffer Map::read_region(const NodePos& p1, const NodePos& p2, RegionData data) const {
-  RegionBuffer r = RegionBuffer::blank(p1, p2);
+  // Row by row in buffer order, each row put together from its blocks and appended whole,
+  // so every cell is written once.
+  RegionBuffer r = unfilled(p1, p2);
   const NodePos hi = r.hi();
-  // Block by block, each read front to back.
-  for_each_block_part(r.lo, hi, [&](const NodePos& bp, const Part& part) {
-    const Slot* slot = find_slot(bp);
-    if (slot == nullptr || !slot->loaded) return;
-    const Block& block = *slot->block;
-    for_each_row(r, part, [&](std::size_t to, std::size_t from, std::size_t length) {
-      copy_run(&r.content[to], &block.content[from], length);
-      copy_run(&r.param1[to], &block.param1[from], length);
-      copy_run(&r.param2[to], &block.param2[from], length);
-    });
-  });
+  const int block_x_lo = r.lo.x >> 4;
+  std::vector<const Block*> row_blocks(static_cast<std::size_t>((hi.x >> 4) - block_x_lo + 1));
+  const auto row_length = static_cast<std::size_t>(r.size.x);
+  std::vector<ContentId> content(row_length);
+  std::vector<std::uint8_t> param1(row_length);
+  std::vector<std::uint8_t> param2(row_length);
+  for (int z = r.lo.z; z <= hi.z; ++z)
+    for (int y = r.lo.y; y <= hi.y; ++y) {
+      // The blocks along the row, looked up again where the row enters new blocks.
+      if (y == r.lo.y || (y & 15) == 0) {
+        for (std::size_t k = 0; k < row_blocks.size(); ++k) {
+          const Slot* slot = find_slot({block_x_lo + static_cast<int>(k), y >> 4, z >> 4});
+          row_blocks[k] = slot != nullptr && slot->loaded ? slot->block.get() : nullptr;
+        }
+      }
+      std::size_t at = 0;
+      for (std::size_t k = 0; k < row_blocks.size(); ++k) {
+        const int min_x = (block_x_lo + static_cast<int>(k)) * block_size;
+        const int x0 = std::max(r.lo.x, min_x);
+        const auto length =
+            static_cast<std::size_t>(std::min(hi.x, min_x + block_size - 1) - x0) + 1;
+        if (const Block* block = row_blocks[k]) {
+          const auto from = static_cast<std::size_t>(Block::index_of({x0, y, z}));
+          copy_run(&content[at], &block->content[from], length);
+          copy_run(&param1[at], &block->param1[from], length);
+          copy_run(&param2[at], &block->param2[from], length);
+        } else {
+          std::fill_n(&content[at], length, content_ignore);
+          std::fill_n(&param1[at], length, std::uint8_t{0});
+          std::fill_n(&param2[at], length, std::uint8_t{0});
+        }
+        at += length;
+      }
+      r.content.insert(r.content.end(), content.begin(), content.end());
+      r.param1.insert(r.param1.end(), param1.begin(), param1.end());
+      r.param2.insert(r.param2.end(), param2.begin(), param2.end());
+    }
   if (data != RegionData::with_meta) return r;
-  for_each_block_part(r.lo, hi, [&](const NodePos& bp, const Part& part) {
-    const Slot* slot = find_slot(bp);
-    if (slot == nullptr || !slot->loaded) return;
-    for (const auto& [index, meta] : slot->block->meta) {
-      const NodePos pos = Block::pos_of(bp, index);
-      if (!meta.empty() && inside(part, pos)) r.meta.emplace(r.index(pos - r.lo), meta);
-    }
-    for (const auto& [index, timer] : slot->block->timers) {
-      const NodePos pos = Block::pos_of(bp, index);
-      if (inside(part, pos)) r.timers.emplace(r.index(pos - r.lo), timer);
-    }
-  });
+  for_each_meta(
+      r.lo, hi, [this](const NodePos& bp) { return loaded_block(bp); },
+      [&](const NodePos& pos, const NodeMeta& meta) { r.meta.emplace(r.index(pos - r.lo), meta); },
+      [&](const NodePos& pos, const NodeTimer& timer) {
+        r.timers.emplace(r.index(pos - r.lo), timer);
+      });
   return r;
 }
 
@@ -274,20 +368,241 @@ long long Map::write_region(const RegionBuffer& region, RegionWrite how) {
       def->constructed(pos);
     }
   }
-  // Metadata and timers go with the node they came with, onto cells that still hold it.
-  auto holds_written = [&](std::size_t index) {
-    const ContentId id = region.content[index];
-    return id != content_ignore && get_content(region.lo + region.offset(index)) == id;
-  };
-  for (const auto& [index, meta] : region.meta) {
-    if (holds_written(index)) this->meta(region.lo + region.offset(index)).restore(meta);
+  place_meta(*this, region, [&](std::size_t index) { return region.content[index]; });
+  return written;
+}
+
+bool Map::holds_hooked_nodes(const NodePos& p1, const NodePos& p2) const {
+  const NodePos block_lo =
+      block_pos_of({std::min(p1.x, p2.x), std::min(p1.y, p2.y), std::min(p1.z, p2.z)});
+  const NodePos block_hi =
+      block_pos_of({std::max(p1.x, p2.x), std::max(p1.y, p2.y), std::max(p1.z, p2.z)});
+  for (int bz = block_lo.z; bz <= block_hi.z; ++bz)
+    for (int by = block_lo.y; by <= block_hi.y; ++by)
+      for (int bx = block_lo.x; bx <= block_hi.x; ++bx) {
+        const Slot* slot = find_slot({bx, by, bz});
+        if (slot == nullptr || !slot->loaded) continue;
+        for (const ContentIndex::Entry& entry : slot->index.entries()) {
+          const NodeDef* def = registry_.node_by_id(entry.id);
+          if (def != nullptr && (def->constructed || def->destructed)) return true;
+        }
+      }
+  return false;
+}
+
+long long Map::copy_region(const NodePos& p1, const NodePos& p2, const NodePos& to) {
+  const NodePos lo{std::min(p1.x, p2.x), std::min(p1.y, p2.y), std::min(p1.z, p2.z)};
+  const NodePos hi{std::max(p1.x, p2.x), std::max(p1.y, p2.y), std::max(p1.z, p2.z)};
+  const NodePos shift = to - lo;
+  const NodePos to_hi = hi + shift;
+  // Hooks may change anything, the source included, so with hooks about the copy goes
+  // through a buffer read before any of them runs.
+  if (holds_hooked_nodes(lo, hi) || holds_hooked_nodes(to, to_hi)) {
+    RegionBuffer region = read_region(lo, hi, RegionData::with_meta);
+    region.lo = to;
+    return write_region(region, RegionWrite::set);
   }
-  for (const auto& [index, timer] : region.timers) {
-    if (holds_written(index)) {
-      this->timer(region.lo + region.offset(index)).set(timer.timeout, timer.elapsed);
+
+  // The source's metadata and timers, and the id of each cell holding them, taken before
+  // any cell changes.
+  RegionBuffer carried;
+  carried.lo = to;
+  carried.size = hi - lo + NodePos{1, 1, 1};
+  std::map<std::size_t, ContentId> carried_ids;
+  const auto loaded = [this](const NodePos& bp) { return loaded_block(bp); };
+  for_each_meta(
+      lo, hi, loaded,
+      [&](const NodePos& pos, const NodeMeta& meta) {
+        const std::size_t index = carried.index(pos - lo);
+        carried.meta.emplace(index, meta);
+        carried_ids.emplace(index, get_content(pos));
+      },
+      [&](const NodePos& pos, const NodeTimer& timer) {
+        const std::size_t index = carried.index(pos - lo);
+        carried.timers.emplace(index, timer);
+        carried_ids.emplace(index, get_content(pos));
+      });
+
+  // Target blocks, and the rows and runs inside them, go against the shift on every axis,
+  // so every source cell is read before it is overwritten (as from a buffer read first).
+  const NodePos block_lo = block_pos_of(to);
+  const NodePos block_hi = block_pos_of(to_hi);
+  long long written = 0;
+  for_each_in_order(block_lo.z, block_hi.z, shift.z, [&](int bz) {
+    for_each_in_order(block_lo.y, block_hi.y, shift.y, [&](int by) {
+      for_each_in_order(block_lo.x, block_hi.x, shift.x, [&](int bx) {
+        written += copy_block_part({bx, by, bz}, to, to_hi, shift);
+      });
+    });
+  });
+  if (written == 0) return 0;
+  for (std::size_t k = 0; k < region_change_callbacks_.size(); ++k) {
+    region_change_callbacks_[k](to, to_hi);
+  }
+  place_meta(*this, carried, [&](std::size_t index) { return carried_ids.at(index); });
+  return written;
+}
+
+long long Map::copy_block_part(const NodePos& block_pos, const NodePos& to, const NodePos& to_hi,
+                               const NodePos& shift) {
+  Slot* slot = find_slot(block_pos);
+  if (slot == nullptr || !slot->loaded) return 0;
+  Block& block = *slot->block;
+  const Part part = part_in_block(to, to_hi, block_pos);
+  // The source blocks of the part, at most two along each axis.
+  const NodePos source_lo = block_pos_of(part.lo - shift);
+  const NodePos source_hi = block_pos_of(part.hi - shift);
+  struct Source {
+    const Slot* slot = nullptr;  // nullptr: not loaded, its cells leave the target alone
+    bool holds_ignore = false;   // cells of ignore are left alone too
+  };
+  Source sources[2][2][2];
+  bool any_ignore = false;
+  for (int z = source_lo.z; z <= source_hi.z; ++z)
+    for (int y = source_lo.y; y <= source_hi.y; ++y)
+      for (int x = source_lo.x; x <= source_hi.x; ++x) {
+        const Slot* from = find_slot({x, y, z});
+        if (from == nullptr || !from->loaded) continue;
+        const bool holds_ignore = from->index.find(content_ignore) != nullptr;
+        any_ignore |= holds_ignore;
+        sources[z - source_lo.z][y - source_lo.y][x - source_lo.x] = {from, holds_ignore};
+      }
+  auto source_of = [&](const NodePos& from) -> const Source& {
+    const NodePos b = block_pos_of(from) - source_lo;
+    return sources[b.z][b.y][b.x];
+  };
+
+  // The cells written lose their metadata and timers, as under set_node. Their sources are
+  // still as they were: nothing read here has been written yet.
+  if (!block.meta.empty() || !block.timers.empty()) {
+    auto written_here = [&](int index) {
+      const NodePos pos = Block::pos_of(block_pos, index);
+      if (!inside(part, pos)) return false;
+      const Slot* from = source_of(pos - shift).slot;
+      return from != nullptr &&
+             from->block->content[static_cast<std::size_t>(Block::index_of(pos - shift))] !=
+                 content_ignore;
+    };
+    std::erase_if(block.meta, [&](const auto& entry) { return written_here(entry.first); });
+    std::erase_if(block.timers, [&](const auto& entry) { return written_here(entry.first); });
+  }
+
+  // Runs of cells that lie one after another in both blocks are moved whole.
+  struct Run {
+    const Slot* from = nullptr;
+    std::size_t from_index = 0;
+    std::size_t to_index = 0;
+    std::size_t length = 0;
+  };
+  Run run;
+  long long here = 0;
+  bool content_changed = false;
+  bool whole_block = false;  // one run moved a whole block onto this one
+  auto flush = [&] {
+    if (run.length == 0) return;
+    const Block& from = *run.from->block;
+    ContentId* ids = &block.content[run.to_index];
+    const ContentId* from_ids = &from.content[run.from_index];
+    content_changed |= std::memcmp(ids, from_ids, run.length * sizeof(ContentId)) != 0;
+    std::memmove(ids, from_ids, run.length * sizeof(ContentId));
+    std::memmove(&block.param1[run.to_index], &from.param1[run.from_index], run.length);
+    std::memmove(&block.param2[run.to_index], &from.param2[run.from_index], run.length);
+    here += static_cast<long long>(run.length);
+    whole_block = run.length == block_volume;
+    run.length = 0;
+  };
+  // length cells from at, which lie one after another in the target block and in one source
+  // block, without ignore unless length is at most a row.
+  auto cells = [&](const NodePos& at, std::size_t length) {
+    const NodePos from = at - shift;
+    const Source& source = source_of(from);
+    if (source.slot == nullptr) return;
+    const Run next{source.slot, static_cast<std::size_t>(Block::index_of(from)),
+                   static_cast<std::size_t>(Block::index_of(at)), length};
+    if (!source.holds_ignore) {
+      if (run.length != 0 && run.from == next.from) {
+        if (run.from_index + run.length == next.from_index &&
+            run.to_index + run.length == next.to_index) {
+          run.length += next.length;
+          return;
+        }
+        if (next.from_index + next.length == run.from_index &&
+            next.to_index + next.length == run.to_index) {
+          run = {next.from, next.from_index, next.to_index, run.length + next.length};
+          return;
+        }
+      }
+      flush();
+      run = next;
+      return;
+    }
+    flush();
+    // Read whole before any cell is written, as a run is moved; ignore is left out.
+    const Block& source_block = *next.from->block;
+    std::array<ContentId, block_size> ids{};
+    std::array<std::uint8_t, block_size> param1{};
+    std::array<std::uint8_t, block_size> param2{};
+    copy_run(ids.data(), &source_block.content[next.from_index], next.length);
+    copy_run(param1.data(), &source_block.param1[next.from_index], next.length);
+    copy_run(param2.data(), &source_block.param2[next.from_index], next.length);
+    for (std::size_t k = 0; k < next.length; ++k) {
+      if (ids[k] == content_ignore) continue;
+      ContentId& cell = block.content[next.to_index + k];
+      content_changed |= cell != ids[k];
+      cell = ids[k];
+      block.param1[next.to_index + k] = param1[k];
+      block.param2[next.to_index + k] = param2[k];
+      ++here;
+    }
+  };
+  // Calls fn(first, last) for the one or two pieces of lo..hi along an axis whose sources lie
+  // in one block each, against the shift.
+  auto pieces = [](int lo, int hi, int axis_shift, auto&& fn) {
+    const int split = ((lo - axis_shift) | (block_size - 1)) + axis_shift;
+    if (split >= hi) {
+      fn(lo, hi);
+    } else if (axis_shift > 0) {
+      fn(split + 1, hi);
+      fn(lo, split);
+    } else {
+      fn(lo, split);
+      fn(split + 1, hi);
+    }
+  };
+  const NodePos min = block_min_of(block_pos);
+  if (!any_ignore && part.lo.x == min.x && part.hi.x == min.x + block_size - 1 &&
+      (shift.x & (block_size - 1)) == 0) {
+    // Whole rows from whole rows: the rows of a piece along y follow one another in both.
+    for_each_in_order(part.lo.z, part.hi.z, shift.z, [&](int z) {
+      pieces(part.lo.y, part.hi.y, shift.y, [&](int y0, int y1) {
+        cells({min.x, y0, z}, static_cast<std::size_t>(y1 - y0 + 1) * block_size);
+      });
+    });
+  } else {
+    for_each_in_order(part.lo.z, part.hi.z, shift.z, [&](int z) {
+      for_each_in_order(part.lo.y, part.hi.y, shift.y, [&](int y) {
+        pieces(part.lo.x, part.hi.x, shift.x, [&](int x0, int x1) {
+          cells({x0, y, z}, static_cast<std::size_t>(x1 - x0 + 1));
+        });
+      });
+    });
+  }
+  const Slot* whole_source = run.from;
+  flush();
+  if (here == 0) return 0;
+  slot->changed = true;
+  slot->touched_at = game_time_;
+  if (content_changed) {
+    ++layout_revision_;
+    // A whole block copied takes its source's index along; a source that is this block
+    // keeps it.
+    if (whole_block && here == block_volume) {
+      if (whole_source != slot) slot->index = whole_source->index;
+    } else {
+      slot->index.rebuild(block);
     }
   }
-  return written;
+  return here;
 }
 
 }  // namespace engine

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <limits>
+#include <vector>
 
 namespace engine {
 
@@ -260,13 +261,31 @@ void LiquidFlow::region_changed(const NodePos& lo, const NodePos& hi) {
   const NodePos b = hi + NodePos{1, 1, 1};
   const NodePos block_lo = block_pos_of(a);
   const NodePos block_hi = block_pos_of(b);
+  // Whether each block of the range and of one block around it holds a liquid, asked once.
+  const NodePos grid_lo = block_lo - NodePos{1, 1, 1};
+  const NodePos extent = block_hi - block_lo + NodePos{3, 3, 3};
+  auto grid_index = [&](const NodePos& bp) {
+    const NodePos d = bp - grid_lo;
+    return (static_cast<std::size_t>(d.z) * static_cast<std::size_t>(extent.y) +
+            static_cast<std::size_t>(d.y)) *
+               static_cast<std::size_t>(extent.x) +
+           static_cast<std::size_t>(d.x);
+  };
+  std::vector<bool> liquid_blocks(static_cast<std::size_t>(extent.x) *
+                                  static_cast<std::size_t>(extent.y) *
+                                  static_cast<std::size_t>(extent.z));
+  for (int bz = grid_lo.z; bz < grid_lo.z + extent.z; ++bz)
+    for (int by = grid_lo.y; by < grid_lo.y + extent.y; ++by)
+      for (int bx = grid_lo.x; bx < grid_lo.x + extent.x; ++bx) {
+        liquid_blocks[grid_index({bx, by, bz})] = holds_liquid({bx, by, bz});
+      }
   for (int bz = block_lo.z; bz <= block_hi.z; ++bz)
     for (int by = block_lo.y; by <= block_hi.y; ++by)
       for (int bx = block_lo.x; bx <= block_hi.x; ++bx) {
         const NodePos bp{bx, by, bz};
-        bool near = holds_liquid(bp);
+        bool near = liquid_blocks[grid_index(bp)];
         for (std::size_t i = 0; !near && i < around.size(); ++i)
-          near = holds_liquid(bp + around[i]);
+          near = liquid_blocks[grid_index(bp + around[i])];
         if (!near) continue;
         const NodePos min = block_min_of(bp);
         const NodePos max = min + NodePos{block_size - 1, block_size - 1, block_size - 1};

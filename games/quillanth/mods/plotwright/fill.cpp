@@ -15,9 +15,8 @@ namespace {
 CountResult fill(Server& server, const Pos& p1, const Pos& p2, const std::string& node) {
   const Box box = box_of(p1, p2);
   if (auto refusal = prepare(server, volume_of(box), {box})) return CountResult::failure(*refusal);
-  engine::RegionBuffer write = engine::RegionBuffer::blank(p1, p2);
-  std::fill(write.content.begin(), write.content.end(), written_id(server.map(), node));
-  return write_within_hook_cap(server, write);
+  return write_within_hook_cap(server,
+                               engine::RegionBuffer::blank(p1, p2, written_id(server.map(), node)));
 }
 
 // The bits of a row of a block (length cells from index, inside one 16-cell row) that are
@@ -64,7 +63,12 @@ CountResult replace_where(Server& server, const Pos& p1, const Pos& p2, const st
                 (all_but ? ~matching : matching) & ~row_bits(ignored, at, length) & whole;
             engine::ContentId* row = &write.content[write.index(Pos{x0, y, z} - lo)];
             if (chosen == whole) {
-              std::fill_n(row, length, to);
+              // Whole block rows, the usual case, with a length the compiler knows.
+              if (length == engine::block_size) {
+                std::fill_n(row, engine::block_size, to);
+              } else {
+                std::fill_n(row, length, to);
+              }
               continue;
             }
             for (int k = 0; k < length; ++k) {

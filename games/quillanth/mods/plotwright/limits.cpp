@@ -54,13 +54,15 @@ class HookFlags {
 // with whole block rows unrolled.
 bool all_equal(const engine::ContentId* ids, std::size_t length) {
   const engine::ContentId first = ids[0];
-  unsigned differ = 0;
+  engine::ContentId differ = 0;
   if (length == engine::block_size) {
     for (std::size_t k = 0; k < engine::block_size; ++k) {
-      differ |= static_cast<unsigned>(ids[k] ^ first);
+      differ |= static_cast<engine::ContentId>(ids[k] ^ first);
     }
   } else {
-    for (std::size_t k = 0; k < length; ++k) differ |= static_cast<unsigned>(ids[k] ^ first);
+    for (std::size_t k = 0; k < length; ++k) {
+      differ |= static_cast<engine::ContentId>(ids[k] ^ first);
+    }
   }
   return differ == 0;
 }

@@ -158,12 +158,26 @@ engine::Result<RegionBuffer> shifted_source(Server& server, const Box& source, c
   return region;
 }
 
+// Whether no cell of either box holds a node with a hook, so a copy between them runs none
+// and stays within the hook cap.
+bool without_hooks(const engine::Map& map, const Box& source, const Box& target) {
+  return !map.holds_hooked_nodes(to_pos(source.lo), to_pos(source.hi)) &&
+         !map.holds_hooked_nodes(to_pos(target.lo), to_pos(target.hi));
+}
+
 CountResult copy(Server& server, const Pos& p1, const Pos& p2, Axis axis, long long amount) {
   const Box source = box_of(p1, p2);
-  engine::Result<RegionBuffer> region =
-      shifted_source(server, source, shifted(source, axis, amount));
-  if (!region) return CountResult::failure(region.error());
-  return write_within_hook_cap(server, *region);
+  const Box target = shifted(source, axis, amount);
+  if (auto refusal = prepare(server, volume_of(source), {target, source})) {
+    return CountResult::failure(*refusal);
+  }
+  engine::Map& map = server.map();
+  if (without_hooks(map, source, target)) {
+    return map.copy_region(to_pos(source.lo), to_pos(source.hi), to_pos(target.lo));
+  }
+  RegionBuffer region = map.read_region(p1, p2, engine::RegionData::with_meta);
+  region.lo = to_pos(target.lo);
+  return write_within_hook_cap(server, region);
 }
 
 CountResult move(Server& server, const Pos& p1, const Pos& p2, Axis axis, long long amount) {

@@ -101,6 +101,11 @@ void copy_run(T* to, const T* from, std::size_t length) {
   }
 }
 
+// Moves length bytes unless they are equal already.
+void move_if_different(std::uint8_t* to, const std::uint8_t* from, std::size_t length) {
+  if (std::memcmp(to, from, length) != 0) std::memmove(to, from, length);
+}
+
 // Whether every id of a run equals id: an or of xors, which the compiler vectorizes, with
 // whole block rows unrolled.
 bool all_equal(const ContentId* ids, std::size_t length, ContentId id) {
@@ -190,47 +195,75 @@ NodePos RegionBuffer::offset(std::size_t index) const {
 }
 
 RegionBuffer Map::read_region(const NodePos& p1, const NodePos& p2, RegionData data) const {
-  // Row by row in buffer order, each row put together from its blocks and appended whole,
-  // so every cell is written once.
+  // Plane by plane, the rows that lie in one layer of blocks put together from those blocks
+  // and appended whole, so every cell of the buffer is written once.
   RegionBuffer r = unfilled(p1, p2);
   const NodePos hi = r.hi();
-  const int block_x_lo = r.lo.x >> 4;
-  std::vector<const Block*> row_blocks(static_cast<std::size_t>((hi.x >> 4) - block_x_lo + 1));
-  const auto row_length = static_cast<std::size_t>(r.size.x);
-  std::vector<ContentId> content(row_length);
-  std::vector<std::uint8_t> param1(row_length);
-  std::vector<std::uint8_t> param2(row_length);
-  for (int z = r.lo.z; z <= hi.z; ++z)
-    for (int y = r.lo.y; y <= hi.y; ++y) {
-      // The blocks along the row, looked up again where the row enters new blocks.
-      if (y == r.lo.y || (y & 15) == 0) {
-        for (std::size_t k = 0; k < row_blocks.size(); ++k) {
-          const Slot* slot = find_slot({block_x_lo + static_cast<int>(k), y >> 4, z >> 4});
-          row_blocks[k] = slot != nullptr && slot->loaded ? slot->block.get() : nullptr;
-        }
+  const NodePos block_lo = block_pos_of(r.lo);
+  const NodePos blocks = block_pos_of(hi) - block_lo + NodePos{1, 1, 1};
+  // The loaded blocks of the box, each looked up once (nullptr where not loaded).
+  std::vector<const Block*> loaded(static_cast<std::size_t>(blocks.x) *
+                                   static_cast<std::size_t>(blocks.y) *
+                                   static_cast<std::size_t>(blocks.z));
+  auto block_at = [&](int bx, int by, int bz) -> const Block*& {
+    return loaded[(static_cast<std::size_t>(bz) * static_cast<std::size_t>(blocks.y) +
+                   static_cast<std::size_t>(by)) *
+                      static_cast<std::size_t>(blocks.x) +
+                  static_cast<std::size_t>(bx)];
+  };
+  for (int bz = 0; bz < blocks.z; ++bz)
+    for (int by = 0; by < blocks.y; ++by)
+      for (int bx = 0; bx < blocks.x; ++bx) {
+        block_at(bx, by, bz) = loaded_block(block_lo + NodePos{bx, by, bz});
       }
-      std::size_t at = 0;
-      for (std::size_t k = 0; k < row_blocks.size(); ++k) {
-        const int min_x = (block_x_lo + static_cast<int>(k)) * block_size;
+  // A few planes at a time, so each block is read in long runs: as many as fit in about
+  // 256 KiB of staging, and no more than reach the next layer of blocks.
+  const auto row_length = static_cast<std::size_t>(r.size.x);
+  const std::size_t plane = row_length * static_cast<std::size_t>(r.size.y);
+  const std::size_t planes = std::clamp<std::size_t>(
+      (std::size_t{256} << 10) / (plane * (sizeof(ContentId) + 2)), 1, block_size);
+  std::vector<ContentId> content(plane * planes);
+  std::vector<std::uint8_t> param1(plane * planes);
+  std::vector<std::uint8_t> param2(plane * planes);
+  for (int z0 = r.lo.z; z0 <= hi.z;) {
+    const int z1 = std::min({hi.z, z0 + static_cast<int>(planes) - 1, (z0 | (block_size - 1))});
+    std::size_t row_start = 0;  // the first cell of this layer's rows in a plane
+    for (int by = 0; by < blocks.y; ++by) {
+      const int min_y = (block_lo.y + by) * block_size;
+      const int y0 = std::max(r.lo.y, min_y);
+      const int y1 = std::min(hi.y, min_y + block_size - 1);
+      std::size_t at = row_start;
+      for (int bx = 0; bx < blocks.x; ++bx) {
+        const int min_x = (block_lo.x + bx) * block_size;
         const int x0 = std::max(r.lo.x, min_x);
         const auto length =
             static_cast<std::size_t>(std::min(hi.x, min_x + block_size - 1) - x0) + 1;
-        if (const Block* block = row_blocks[k]) {
-          const auto from = static_cast<std::size_t>(Block::index_of({x0, y, z}));
-          copy_run(&content[at], &block->content[from], length);
-          copy_run(&param1[at], &block->param1[from], length);
-          copy_run(&param2[at], &block->param2[from], length);
-        } else {
-          std::fill_n(&content[at], length, content_ignore);
-          std::fill_n(&param1[at], length, std::uint8_t{0});
-          std::fill_n(&param2[at], length, std::uint8_t{0});
-        }
+        const Block* block = block_at(bx, by, (z0 >> 4) - block_lo.z);
+        for (int z = z0; z <= z1; ++z)
+          for (int y = y0; y <= y1; ++y) {
+            const std::size_t to = static_cast<std::size_t>(z - z0) * plane +
+                                   static_cast<std::size_t>(y - y0) * row_length + at;
+            if (block != nullptr) {
+              const auto from = static_cast<std::size_t>(Block::index_of({x0, y, z}));
+              copy_run(&content[to], &block->content[from], length);
+              copy_run(&param1[to], &block->param1[from], length);
+              copy_run(&param2[to], &block->param2[from], length);
+            } else {
+              std::fill_n(&content[to], length, content_ignore);
+              std::fill_n(&param1[to], length, std::uint8_t{0});
+              std::fill_n(&param2[to], length, std::uint8_t{0});
+            }
+          }
         at += length;
       }
-      r.content.insert(r.content.end(), content.begin(), content.end());
-      r.param1.insert(r.param1.end(), param1.begin(), param1.end());
-      r.param2.insert(r.param2.end(), param2.begin(), param2.end());
+      row_start += static_cast<std::size_t>(y1 - y0 + 1) * row_length;
     }
+    const auto end = static_cast<std::ptrdiff_t>(static_cast<std::size_t>(z1 - z0 + 1) * plane);
+    r.content.insert(r.content.end(), content.begin(), content.begin() + end);
+    r.param1.insert(r.param1.end(), param1.begin(), param1.begin() + end);
+    r.param2.insert(r.param2.end(), param2.begin(), param2.begin() + end);
+    z0 = z1 + 1;
+  }
   if (data != RegionData::with_meta) return r;
   for_each_meta(
       r.lo, hi, [this](const NodePos& bp) { return loaded_block(bp); },
@@ -503,10 +536,14 @@ long long Map::copy_block_part(const NodePos& block_pos, const NodePos& to, cons
     const Block& from = *run.from->block;
     ContentId* ids = &block.content[run.to_index];
     const ContentId* from_ids = &from.content[run.from_index];
-    content_changed |= std::memcmp(ids, from_ids, run.length * sizeof(ContentId)) != 0;
-    std::memmove(ids, from_ids, run.length * sizeof(ContentId));
-    std::memmove(&block.param1[run.to_index], &from.param1[run.from_index], run.length);
-    std::memmove(&block.param2[run.to_index], &from.param2[run.from_index], run.length);
+    // Only what differs is written: a copy over equal cells (params are mostly 0) leaves
+    // their memory clean.
+    if (std::memcmp(ids, from_ids, run.length * sizeof(ContentId)) != 0) {
+      content_changed = true;
+      std::memmove(ids, from_ids, run.length * sizeof(ContentId));
+    }
+    move_if_different(&block.param1[run.to_index], &from.param1[run.from_index], run.length);
+    move_if_different(&block.param2[run.to_index], &from.param2[run.from_index], run.length);
     here += static_cast<long long>(run.length);
     whole_block = run.length == block_volume;
     run.length = 0;

@@ -19,6 +19,15 @@ void clear_bit(ContentIndex::Bits& bits, int index) {
 
 void ContentIndex::rebuild(const Block& block) {
   entries_.clear();
+  // A block of one id, as a fill leaves it, in one look at every node.
+  const ContentId first = block.content[0];
+  ContentId differ = 0;  // an or of xors, which the compiler vectorizes
+  for (const ContentId id : block.content) differ |= static_cast<ContentId>(id ^ first);
+  if (differ == 0) {
+    Entry& entry = entries_.emplace_back(Entry{first, block_volume, {}});
+    entry.nodes.fill(~std::uint64_t{0});
+    return;
+  }
   // Blocks hold few ids and long runs of one id: remember the last entry used.
   std::size_t last = 0;
   for (int word = 0; word < words; ++word) {

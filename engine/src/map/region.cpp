@@ -91,6 +91,19 @@ void for_each_row(const RegionBuffer& region, const Part& part, Row&& row) {
     }
 }
 
+// Whether every cell of a part of whole block rows holds id: the rows' differences gathered
+// lane by lane and looked at once.
+bool rows_all_equal(const RegionBuffer& region, const Part& part, ContentId id) {
+  std::array<ContentId, block_size> differ{};
+  for_each_row(region, part, [&](std::size_t from, std::size_t, std::size_t) {
+    const ContentId* ids = &region.content[from];
+    for (std::size_t k = 0; k < block_size; ++k) differ[k] |= static_cast<ContentId>(ids[k] ^ id);
+  });
+  ContentId any = 0;
+  for (const ContentId d : differ) any |= d;
+  return any == 0;
+}
+
 // Copies a run of cells; most runs are a whole block row, which the compiler copies inline.
 template <class T>
 void copy_run(T* to, const T* from, std::size_t length) {
@@ -285,45 +298,65 @@ long long Map::copy_region_cells(const RegionBuffer& region, RegionWrite how,
     Block& block = *slot->block;
     long long here = 0;
     bool content_changed = false;
-    // The last id seen and its flags: buffers hold long runs of one id.
-    ContentId last_id = content_ignore;
-    std::uint8_t last_flags = 0;
-    for_each_row(region, part, [&](std::size_t from, std::size_t to, std::size_t length) {
-      // A run of one id that needs no hook, the usual case, is copied whole.
-      const ContentId first = region.content[from];
-      if (first != content_ignore && all_equal(&region.content[from], length, first) &&
-          (!set || (hook_flags_of(registry_, hook_flags, first) & hook_constructed) == 0)) {
+    // A part of whole rows of one id that needs no hook, the usual case of a fill, is
+    // written row by row with no decision per row.
+    const ContentId first = region.content[region.index(part.lo - region.lo)];
+    if (part.hi.x - part.lo.x + 1 == block_size && first != content_ignore &&
+        (!set || (hook_flags_of(registry_, hook_flags, first) & hook_constructed) == 0) &&
+        rows_all_equal(region, part, first)) {
+      std::array<ContentId, block_size> differ{};
+      for_each_row(region, part, [&](std::size_t from, std::size_t to, std::size_t) {
         ContentId* dst = &block.content[to];
-        content_changed |= !all_equal(dst, length, first);
-        if (length == block_size) {
-          std::fill_n(dst, block_size, first);
-        } else {
-          std::fill_n(dst, length, first);
+        for (std::size_t k = 0; k < block_size; ++k) {
+          differ[k] |= static_cast<ContentId>(dst[k] ^ first);
+          dst[k] = first;
         }
-        copy_run(&block.param1[to], &region.param1[from], length);
-        copy_run(&block.param2[to], &region.param2[from], length);
-        here += static_cast<long long>(length);
-        return;
-      }
-      for (std::size_t k = 0; k < length; ++k) {
-        const ContentId id = region.content[from + k];
-        if (id == content_ignore) continue;
-        ContentId& cell = block.content[to + k];
-        content_changed |= cell != id;
-        cell = id;
-        block.param1[to + k] = region.param1[from + k];
-        block.param2[to + k] = region.param2[from + k];
-        ++here;
-        if (!set) continue;
-        if (id != last_id) {
-          last_id = id;
-          last_flags = hook_flags_of(registry_, hook_flags, id);
+        copy_run(&block.param1[to], &region.param1[from], block_size);
+        copy_run(&block.param2[to], &region.param2[from], block_size);
+        here += block_size;
+      });
+      content_changed = !all_equal(differ.data(), block_size, 0);
+    } else {
+      // The last id seen and its flags: buffers hold long runs of one id.
+      ContentId last_id = content_ignore;
+      std::uint8_t last_flags = 0;
+      for_each_row(region, part, [&](std::size_t from, std::size_t to, std::size_t length) {
+        // A run of one id that needs no hook, the usual case, is copied whole.
+        const ContentId first = region.content[from];
+        if (first != content_ignore && all_equal(&region.content[from], length, first) &&
+            (!set || (hook_flags_of(registry_, hook_flags, first) & hook_constructed) == 0)) {
+          ContentId* dst = &block.content[to];
+          content_changed |= !all_equal(dst, length, first);
+          if (length == block_size) {
+            std::fill_n(dst, block_size, first);
+          } else {
+            std::fill_n(dst, length, first);
+          }
+          copy_run(&block.param1[to], &region.param1[from], length);
+          copy_run(&block.param2[to], &region.param2[from], length);
+          here += static_cast<long long>(length);
+          return;
         }
-        if ((last_flags & hook_constructed) != 0) {
-          constructed.push_back(pos_key(Block::pos_of(bp, static_cast<int>(to + k))));
+        for (std::size_t k = 0; k < length; ++k) {
+          const ContentId id = region.content[from + k];
+          if (id == content_ignore) continue;
+          ContentId& cell = block.content[to + k];
+          content_changed |= cell != id;
+          cell = id;
+          block.param1[to + k] = region.param1[from + k];
+          block.param2[to + k] = region.param2[from + k];
+          ++here;
+          if (!set) continue;
+          if (id != last_id) {
+            last_id = id;
+            last_flags = hook_flags_of(registry_, hook_flags, id);
+          }
+          if ((last_flags & hook_constructed) != 0) {
+            constructed.push_back(pos_key(Block::pos_of(bp, static_cast<int>(to + k))));
+          }
         }
-      }
-    });
+      });
+    }
     if (here == 0) return;
     written += here;
     slot->changed = true;

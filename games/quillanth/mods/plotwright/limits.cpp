@@ -1,6 +1,7 @@
 #include "plotwright/limits.hpp"
 
 #include <algorithm>
+#include <array>
 #include <climits>
 #include <cstdlib>
 #include <vector>
@@ -201,6 +202,28 @@ long long hooked_cells(const engine::Map& map, const engine::RegionBuffer& write
         const Pos min = engine::block_min_of({bx, by, bz});
         const int x0 = std::max(lo.x, min.x);
         const int x1 = std::min(hi.x, min.x + engine::block_size - 1);
+        // A part of whole rows of one id, the usual case of a fill, needs one look at its flags.
+        if (!old_hooks && x1 - x0 + 1 == engine::block_size) {
+          const int z0 = std::max(lo.z, min.z);
+          const int z1 = std::min(hi.z, min.z + engine::block_size - 1);
+          const int y0 = std::max(lo.y, min.y);
+          const int y1 = std::min(hi.y, min.y + engine::block_size - 1);
+          const engine::ContentId first = write.content[write.index(Pos{x0, y0, z0} - lo)];
+          std::array<engine::ContentId, engine::block_size> differ{};
+          for (int z = z0; z <= z1; ++z)
+            for (int y = y0; y <= y1; ++y) {
+              const engine::ContentId* ids = &write.content[write.index(Pos{x0, y, z} - lo)];
+              for (std::size_t k = 0; k < engine::block_size; ++k) {
+                differ[k] |= static_cast<engine::ContentId>(ids[k] ^ first);
+              }
+            }
+          if (all_equal(differ.data(), engine::block_size) && differ[0] == 0) {
+            if (first != engine::content_ignore && (flags(first) & flag_constructed) != 0) {
+              count += static_cast<long long>(z1 - z0 + 1) * (y1 - y0 + 1) * engine::block_size;
+            }
+            continue;
+          }
+        }
         for (int z = std::max(lo.z, min.z); z <= std::min(hi.z, min.z + engine::block_size - 1);
              ++z)
           for (int y = std::max(lo.y, min.y); y <= std::min(hi.y, min.y + engine::block_size - 1);

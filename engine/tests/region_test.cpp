@@ -188,6 +188,78 @@ TEST_F(RegionTest, AHookThatUnloadsABlockLeavesItsCellsUnwritten) {
   EXPECT_FALSE(map.is_block_loaded({1, 0, 0}));
 }
 
+// Writes of whole block rows of one id against the same cells written one by one, each in a
+// map of its own: cells, indexes, layout revision and hooks agree, ignore cells included.
+TEST(RegionRows, WholeRowsOfOneIdWriteAsTheCellsOneByOne) {
+  Registry registry;
+  Log log;
+  std::vector<std::string> hooks;
+  ASSERT_TRUE(registry.register_node("test:stone", NodeDef{}));
+  ASSERT_TRUE(registry.register_node("test:glass", NodeDef{}));
+  NodeDef made;
+  made.constructed = [&hooks](const NodePos& p) { hooks.push_back("constructed " + pos_text(p)); };
+  ASSERT_TRUE(registry.register_node("test:made", std::move(made)));
+  NodeDef unmade;
+  unmade.destructed = [&hooks](const NodePos& p) { hooks.push_back("destructed " + pos_text(p)); };
+  ASSERT_TRUE(registry.register_node("test:unmade", std::move(unmade)));
+  struct Case {
+    const char* name;
+    NodePos p1, p2;
+    std::vector<NodePos> ignored;
+  };
+  const Case cases[] = {
+      {"test:stone", {0, 0, 0}, {31, 15, 15}, {}},           // two whole blocks
+      {"test:stone", {0, 2, 3}, {15, 9, 3}, {}},             // rows of a block
+      {"test:glass", {0, 0, 0}, {31, 15, 15}, {{3, 4, 5}}},  // one cell left alone
+      {"air", {0, 0, 0}, {15, 15, 15}, {}},                  // all but one cell as it was
+      {"test:made", {16, 0, 0}, {31, 1, 0}, {}},             // a constructed hook on each
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.name) + " " + pos_text(c.p1) + " " + pos_text(c.p2));
+    Map by_region(registry, log);
+    Map by_cell(registry, log);
+    for (Map* m : {&by_region, &by_cell}) {
+      m->load_area({0, 0, 0}, {31, 15, 15});
+      m->set_node({7, 7, 7}, {"test:glass", 2, 3});
+      m->set_node({20, 1, 0}, {"test:unmade"});
+    }
+    RegionBuffer r = RegionBuffer::blank(c.p1, c.p2, by_region.content_id_of(c.name));
+    std::fill(r.param2.begin(), r.param2.end(), 1);
+    for (const NodePos& p : c.ignored) r.content[r.index(p - r.lo)] = content_ignore;
+    hooks.clear();
+    const std::uint64_t revision = by_region.layout_revision();
+    EXPECT_EQ(by_region.write_region(r, RegionWrite::set),
+              static_cast<long long>(r.cells() - c.ignored.size()));
+    const std::vector<std::string> region_hooks = hooks;
+    hooks.clear();
+    bool changed = false;
+    for (std::size_t i = 0; i < r.cells(); ++i) {
+      if (r.content[i] == content_ignore) continue;
+      const NodePos p = r.lo + r.offset(i);
+      changed |= by_cell.get_content(p) != r.content[i];
+      by_cell.set_content(p, r.content[i], 0, 1);
+    }
+    EXPECT_EQ(by_region.layout_revision() != revision, changed);
+    // The same hooks, though a region write runs every destructed hook first.
+    EXPECT_THAT(region_hooks, ::testing::UnorderedElementsAreArray(hooks));
+    const RegionBuffer got = by_region.read_region({0, 0, 0}, {31, 15, 15});
+    const RegionBuffer expected = by_cell.read_region({0, 0, 0}, {31, 15, 15});
+    EXPECT_EQ(got.content, expected.content);
+    EXPECT_EQ(got.param1, expected.param1);
+    EXPECT_EQ(got.param2, expected.param2);
+    for (const NodePos& bp : {NodePos{0, 0, 0}, NodePos{1, 0, 0}}) {
+      const auto& a = by_region.content_index(bp)->entries();
+      const auto& b = by_cell.content_index(bp)->entries();
+      ASSERT_EQ(a.size(), b.size());
+      for (std::size_t k = 0; k < a.size(); ++k) {
+        EXPECT_EQ(a[k].id, b[k].id);
+        EXPECT_EQ(a[k].count, b[k].count);
+        EXPECT_EQ(a[k].nodes, b[k].nodes);
+      }
+    }
+  }
+}
+
 TEST_F(RegionTest, ContentIndexesFollowSoSearchesAndNodeActionsSeeTheNewContent) {
   const ContentId stone = map.content_id_of("test:stone");
   map.write_region(filled({10, 2, 2}, {20, 3, 2}, "test:stone"), RegionWrite::set);

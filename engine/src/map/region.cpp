@@ -119,6 +119,23 @@ void move_if_different(std::uint8_t* to, const std::uint8_t* from, std::size_t l
   if (std::memcmp(to, from, length) != 0) std::memmove(to, from, length);
 }
 
+// Copies rows of a block (rows cells long, the first at index from, one after another) to
+// rows stride cells apart; Length, when not 0, is the length known to the compiler.
+template <std::size_t Length>
+void copy_rows(const Block& block, int from, int rows, std::size_t length, ContentId* content,
+               std::uint8_t* param1, std::uint8_t* param2, std::size_t stride) {
+  const std::size_t n = Length != 0 ? Length : length;
+  auto at = static_cast<std::size_t>(from);
+  for (int row = 0; row < rows; ++row, at += block_size) {
+    std::memcpy(content, &block.content[at], n * sizeof(ContentId));
+    std::memcpy(param1, &block.param1[at], n);
+    std::memcpy(param2, &block.param2[at], n);
+    content += stride;
+    param1 += stride;
+    param2 += stride;
+  }
+}
+
 // Whether every id of a run equals id: an or of xors, which the compiler vectorizes, with
 // whole block rows unrolled.
 bool all_equal(const ContentId* ids, std::size_t length, ContentId id) {
@@ -208,8 +225,7 @@ NodePos RegionBuffer::offset(std::size_t index) const {
 }
 
 RegionBuffer Map::read_region(const NodePos& p1, const NodePos& p2, RegionData data) const {
-  // Plane by plane, the rows that lie in one layer of blocks put together from those blocks
-  // and appended whole, so every cell of the buffer is written once.
+  // The rows of each block copied straight into the buffer, which grows by a few planes.
   RegionBuffer r = unfilled(p1, p2);
   const NodePos hi = r.hi();
   const NodePos block_lo = block_pos_of(r.lo);
@@ -229,17 +245,23 @@ RegionBuffer Map::read_region(const NodePos& p1, const NodePos& p2, RegionData d
       for (int bx = 0; bx < blocks.x; ++bx) {
         block_at(bx, by, bz) = loaded_block(block_lo + NodePos{bx, by, bz});
       }
-  // A few planes at a time, so each block is read in long runs: as many as fit in about
-  // 256 KiB of staging, and no more than reach the next layer of blocks.
+  // A few planes at a time, so each block is read in long runs and the planes' cells stay in
+  // cache from being made (zero, the cheapest to make) to being written: as many as take
+  // about 256 KiB, and no more than reach the next layer of blocks.
   const auto row_length = static_cast<std::size_t>(r.size.x);
   const std::size_t plane = row_length * static_cast<std::size_t>(r.size.y);
   const std::size_t planes = std::clamp<std::size_t>(
       (std::size_t{256} << 10) / (plane * (sizeof(ContentId) + 2)), 1, block_size);
-  std::vector<ContentId> content(plane * planes);
-  std::vector<std::uint8_t> param1(plane * planes);
-  std::vector<std::uint8_t> param2(plane * planes);
   for (int z0 = r.lo.z; z0 <= hi.z;) {
     const int z1 = std::min({hi.z, z0 + static_cast<int>(planes) - 1, (z0 | (block_size - 1))});
+    const std::size_t base = r.content.size();
+    const std::size_t grown = base + static_cast<std::size_t>(z1 - z0 + 1) * plane;
+    r.content.resize(grown);
+    r.param1.resize(grown);
+    r.param2.resize(grown);
+    ContentId* const content = &r.content[base];
+    std::uint8_t* const param1 = &r.param1[base];
+    std::uint8_t* const param2 = &r.param2[base];
     std::size_t row_start = 0;  // the first cell of this layer's rows in a plane
     for (int by = 0; by < blocks.y; ++by) {
       const int min_y = (block_lo.y + by) * block_size;
@@ -252,29 +274,25 @@ RegionBuffer Map::read_region(const NodePos& p1, const NodePos& p2, RegionData d
         const auto length =
             static_cast<std::size_t>(std::min(hi.x, min_x + block_size - 1) - x0) + 1;
         const Block* block = block_at(bx, by, (z0 >> 4) - block_lo.z);
-        for (int z = z0; z <= z1; ++z)
-          for (int y = y0; y <= y1; ++y) {
-            const std::size_t to = static_cast<std::size_t>(z - z0) * plane +
-                                   static_cast<std::size_t>(y - y0) * row_length + at;
-            if (block != nullptr) {
-              const auto from = static_cast<std::size_t>(Block::index_of({x0, y, z}));
-              copy_run(&content[to], &block->content[from], length);
-              copy_run(&param1[to], &block->param1[from], length);
-              copy_run(&param2[to], &block->param2[from], length);
-            } else {
-              std::fill_n(&content[to], length, content_ignore);
-              std::fill_n(&param1[to], length, std::uint8_t{0});
-              std::fill_n(&param2[to], length, std::uint8_t{0});
+        for (int z = z0; z <= z1; ++z) {
+          const std::size_t to = static_cast<std::size_t>(z - z0) * plane + at;
+          if (block == nullptr) {
+            for (int y = y0; y <= y1; ++y) {  // ignore, params 0 as made
+              std::fill_n(&content[to + static_cast<std::size_t>(y - y0) * row_length], length,
+                          content_ignore);
             }
+          } else if (length == block_size) {
+            copy_rows<block_size>(*block, Block::index_of({x0, y0, z}), y1 - y0 + 1, block_size,
+                                  &content[to], &param1[to], &param2[to], row_length);
+          } else {
+            copy_rows<0>(*block, Block::index_of({x0, y0, z}), y1 - y0 + 1, length, &content[to],
+                         &param1[to], &param2[to], row_length);
           }
+        }
         at += length;
       }
       row_start += static_cast<std::size_t>(y1 - y0 + 1) * row_length;
     }
-    const auto end = static_cast<std::ptrdiff_t>(static_cast<std::size_t>(z1 - z0 + 1) * plane);
-    r.content.insert(r.content.end(), content.begin(), content.begin() + end);
-    r.param1.insert(r.param1.end(), param1.begin(), param1.begin() + end);
-    r.param2.insert(r.param2.end(), param2.begin(), param2.begin() + end);
     z0 = z1 + 1;
   }
   if (data != RegionData::with_meta) return r;

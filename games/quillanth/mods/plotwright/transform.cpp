@@ -147,17 +147,6 @@ MovedResult reshape(Server& server, const Box& old, const RegionBuffer& reshaped
   return MovedRegion{*count, reshaped.lo, reshaped.hi()};
 }
 
-// The source region read whole, placed at the box shifted by amount, once the limits passed.
-engine::Result<RegionBuffer> shifted_source(Server& server, const Box& source, const Box& target) {
-  if (auto refusal = prepare(server, volume_of(source), {target, source})) {
-    return engine::Result<RegionBuffer>::failure(*refusal);
-  }
-  RegionBuffer region =
-      server.map().read_region(to_pos(source.lo), to_pos(source.hi), engine::RegionData::with_meta);
-  region.lo = to_pos(target.lo);
-  return region;
-}
-
 // Whether no cell of either box holds a node with a hook, so a copy between them runs none
 // and stays within the hook cap.
 bool without_hooks(const engine::Map& map, const Box& source, const Box& target) {
@@ -183,9 +172,20 @@ CountResult copy(Server& server, const Pos& p1, const Pos& p2, Axis axis, long l
 CountResult move(Server& server, const Pos& p1, const Pos& p2, Axis axis, long long amount) {
   const Box source = box_of(p1, p2);
   const Box target = shifted(source, axis, amount);
-  engine::Result<RegionBuffer> region = shifted_source(server, source, target);
-  if (!region) return CountResult::failure(region.error());
-  return write_with_air(server, *region, air_outside(source, target));
+  if (auto refusal = prepare(server, volume_of(source), {target, source})) {
+    return CountResult::failure(*refusal);
+  }
+  engine::Map& map = server.map();
+  if (without_hooks(map, source, target)) {
+    // Neither the copy nor the air over what it leaves runs a hook.
+    const long long count =
+        map.copy_region(to_pos(source.lo), to_pos(source.hi), to_pos(target.lo));
+    map.write_region(air_outside(source, target), engine::RegionWrite::set);
+    return count;
+  }
+  RegionBuffer region = map.read_region(p1, p2, engine::RegionData::with_meta);
+  region.lo = to_pos(target.lo);
+  return write_with_air(server, region, air_outside(source, target));
 }
 
 // |count| copies side by side, the i-th shifted by i sides of the region toward count's sign.
@@ -199,6 +199,14 @@ CountResult stack(Server& server, const Pos& p1, const Pos& p2, Axis axis, long 
     return CountResult::failure(*refusal);
   }
   engine::Map& map = server.map();
+  if (without_hooks(map, source, all)) {
+    // No copy runs a hook, so none changes the source the next one reads.
+    long long written = 0;
+    for (long long i = 1; i <= copies; ++i) {
+      written += map.copy_region(p1, p2, to_pos(shifted(source, axis, step * i).lo));
+    }
+    return written;
+  }
   RegionBuffer region = map.read_region(p1, p2, engine::RegionData::with_meta);
   long long hooked = 0;
   for (long long i = 1; i <= copies; ++i) {

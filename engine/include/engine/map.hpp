@@ -26,9 +26,9 @@
 //   position up again, so they stay safe across node changes and unloading.
 // - Writes by content id (set_content, swap_content) do what the writes by name do; a name
 //   is resolved once while the registry's names resolve the same. get_node copies no name.
-// - Bulk access (read_region, write_region) copies whole boxes block by block. A region write
-//   runs the hooks set_node would run, but tells the region-change callbacks once with the
-//   box instead of the node-change callbacks once per node.
+// - Bulk access (read_region, write_region, copy_region) copies whole boxes block by block. A
+//   region write runs the hooks set_node would run, but tells the region-change callbacks once
+//   with the box instead of the node-change callbacks once per node.
 #pragma once
 
 #include <array>

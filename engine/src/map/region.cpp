@@ -114,9 +114,26 @@ void copy_run(T* to, const T* from, std::size_t length) {
   }
 }
 
+// Moves n bytes, the two ranges apart or the same block's. Between blocks it copies in steps
+// of 32 bytes: the library's move of long runs slows down several times where the two lie a
+// multiple of 4 KiB apart, as blocks of one size often do.
+void move_bytes(void* to, const void* from, std::size_t n, bool same_block) {
+  if (same_block) {
+    std::memmove(to, from, n);
+    return;
+  }
+  auto* out = static_cast<unsigned char*>(to);
+  const auto* in = static_cast<const unsigned char*>(from);
+  constexpr std::size_t step = 32;
+  std::size_t k = 0;
+  for (; k + step <= n; k += step) std::memcpy(out + k, in + k, step);
+  std::memcpy(out + k, in + k, n - k);
+}
+
 // Moves length bytes unless they are equal already.
-void move_if_different(std::uint8_t* to, const std::uint8_t* from, std::size_t length) {
-  if (std::memcmp(to, from, length) != 0) std::memmove(to, from, length);
+void move_if_different(std::uint8_t* to, const std::uint8_t* from, std::size_t length,
+                       bool same_block) {
+  if (std::memcmp(to, from, length) != 0) move_bytes(to, from, length, same_block);
 }
 
 // Copies rows of a block (rows cells long, the first at index from, one after another) to
@@ -585,16 +602,19 @@ long long Map::copy_block_part(const NodePos& block_pos, const NodePos& to, cons
   auto flush = [&] {
     if (run.length == 0) return;
     const Block& from = *run.from->block;
+    const bool same_block = run.from == slot;
     ContentId* ids = &block.content[run.to_index];
     const ContentId* from_ids = &from.content[run.from_index];
     // Only what differs is written: a copy over equal cells (params are mostly 0) leaves
     // their memory clean.
     if (std::memcmp(ids, from_ids, run.length * sizeof(ContentId)) != 0) {
       content_changed = true;
-      std::memmove(ids, from_ids, run.length * sizeof(ContentId));
+      move_bytes(ids, from_ids, run.length * sizeof(ContentId), same_block);
     }
-    move_if_different(&block.param1[run.to_index], &from.param1[run.from_index], run.length);
-    move_if_different(&block.param2[run.to_index], &from.param2[run.from_index], run.length);
+    move_if_different(&block.param1[run.to_index], &from.param1[run.from_index], run.length,
+                      same_block);
+    move_if_different(&block.param2[run.to_index], &from.param2[run.from_index], run.length,
+                      same_block);
     here += static_cast<long long>(run.length);
     whole_block = run.length == block_volume;
     run.length = 0;
@@ -663,14 +683,14 @@ long long Map::copy_block_part(const NodePos& block_pos, const NodePos& to, cons
     // Whole rows from whole rows: the rows of a piece along y follow one another in both.
     for_each_in_order(part.lo.z, part.hi.z, shift.z, [&](int z) {
       pieces(part.lo.y, part.hi.y, shift.y, [&](int y0, int y1) {
-        cells({min.x, y0, z}, static_cast<std::size_t>(y1 - y0 + 1) * block_size);
+        cells({min.x, y0, z}, (static_cast<std::size_t>(y1 - y0) + 1) * block_size);
       });
     });
   } else {
     for_each_in_order(part.lo.z, part.hi.z, shift.z, [&](int z) {
       for_each_in_order(part.lo.y, part.hi.y, shift.y, [&](int y) {
         pieces(part.lo.x, part.hi.x, shift.x, [&](int x0, int x1) {
-          cells({x0, y, z}, static_cast<std::size_t>(x1 - x0 + 1));
+          cells({x0, y, z}, static_cast<std::size_t>(x1 - x0) + 1);
         });
       });
     });

@@ -20,11 +20,11 @@ void clear_bit(ContentIndex::Bits& bits, int index) {
 void ContentIndex::rebuild(const Block& block) {
   entries_.clear();
   // A block of one id, as a fill leaves it, in one look at every node.
-  const ContentId first = block.content[0];
-  ContentId differ = 0;  // an or of xors, which the compiler vectorizes
-  for (const ContentId id : block.content) differ |= static_cast<ContentId>(id ^ first);
-  if (differ == 0) {
-    Entry& entry = entries_.emplace_back(Entry{first, block_volume, {}});
+  const ContentId only = block.content[0];
+  ContentId others = 0;  // an or of xors, which the compiler vectorizes
+  for (const ContentId id : block.content) others |= static_cast<ContentId>(id ^ only);
+  if (others == 0) {
+    Entry& entry = entries_.emplace_back(Entry{only, block_volume, {}});
     entry.nodes.fill(~std::uint64_t{0});
     return;
   }

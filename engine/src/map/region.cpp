@@ -335,16 +335,16 @@ long long Map::copy_region_cells(const RegionBuffer& region, RegionWrite how,
     bool content_changed = false;
     // A part of whole rows of one id that needs no hook, the usual case of a fill, is
     // written row by row with no decision per row.
-    const ContentId first = region.content[region.index(part.lo - region.lo)];
-    if (part.hi.x - part.lo.x + 1 == block_size && first != content_ignore &&
-        (!set || (hook_flags_of(registry_, hook_flags, first) & hook_constructed) == 0) &&
-        rows_all_equal(region, part, first)) {
+    const ContentId part_id = region.content[region.index(part.lo - region.lo)];
+    if (part.hi.x - part.lo.x + 1 == block_size && part_id != content_ignore &&
+        (!set || (hook_flags_of(registry_, hook_flags, part_id) & hook_constructed) == 0) &&
+        rows_all_equal(region, part, part_id)) {
       std::array<ContentId, block_size> differ{};
       for_each_row(region, part, [&](std::size_t from, std::size_t to, std::size_t) {
         ContentId* dst = &block.content[to];
         for (std::size_t k = 0; k < block_size; ++k) {
-          differ[k] |= static_cast<ContentId>(dst[k] ^ first);
-          dst[k] = first;
+          differ[k] |= static_cast<ContentId>(dst[k] ^ part_id);
+          dst[k] = part_id;
         }
         copy_run(&block.param1[to], &region.param1[from], block_size);
         copy_run(&block.param2[to], &region.param2[from], block_size);

@@ -8,7 +8,9 @@
 //   file in a temporary folder: counter "x_write". Also the text's size, "bytes_per_node".
 // - The version test, against copying a std::string of the text's length: "x_copy".
 // - Loading: the library's deserialization of the text, against reading the file back with
-//   read_file_bounded: "x_read".
+//   read_file_bounded: "x_read"; and beside it what loading cannot go below, the map's bulk
+//   writes of the region ready in memory and a bare fill of block arrays, against the same
+//   read.
 // - run_per_node over 64^3 with "x = pos.x", against run_code of one Lua loop making the same
 //   assignment 64^3 times ("x_loop"), and of one that also builds each node's pos table as
 //   the per-node run does ("x_loop_with_pos").
@@ -25,6 +27,7 @@
 #include <limits>
 #include <string>
 #include <variant>
+#include <vector>
 
 #include "engine/files.hpp"
 #include "engine/items.hpp"
@@ -154,6 +157,51 @@ void BM_RegionFileLoad(benchmark::State& state) {
       "x_read");
 }
 BENCHMARK(BM_RegionFileLoad)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+// What loading cannot go below: the same read of the file against writing the region's cells,
+// metadata and timers by the map's bulk write of a ready buffer ("x_read") and of ready runs
+// ("x_read_runs"), and against a bare fill of the arrays of as many blocks as the region has
+// ("x_read_fill").
+void BM_RegionFileLoadFloor(benchmark::State& state) {
+  RegionGame game;
+  build_region(game);
+  const std::string text = saved_text(game);
+  const bench::fs::path file = game.dir() / "house.pw";
+  ENGINE_ASSERT(engine::write_file_atomic(file, text).ok());
+  const engine::RegionBuffer ready =
+      game.map().read_region(region_min, region_max, engine::RegionData::with_meta);
+  const auto read_back = [&] {
+    auto bytes = engine::read_file_bounded(file, std::size_t{64} << 20);
+    ENGINE_ASSERT(std::holds_alternative<std::string>(bytes));
+    benchmark::DoNotOptimize(std::get<std::string>(bytes).data());
+  };
+  run_paired(
+      state, region_cells, &bench::thread_cpu_ns, read_back,
+      [&] {
+        ENGINE_ASSERT(game.map().write_region(ready, engine::RegionWrite::set) == region_cells);
+      },
+      "x_read");
+  const double baseline_ns_per_node = state.counters["baseline_ns_per_node"];
+  const engine::RegionRuns runs = engine::RegionRuns::of(ready);
+  state.counters["x_read_runs"] =
+      bench::best_ns_per_cell(
+          region_cells,
+          [&] {
+            ENGINE_ASSERT(game.map().write_region(runs, engine::RegionWrite::set) == region_cells);
+          }) /
+      baseline_ns_per_node;
+  std::vector<engine::Block> blocks(region_cells / engine::block_volume);
+  const double fill_ns_per_node = bench::best_ns_per_cell(region_cells, [&] {
+    for (engine::Block& block : blocks) {
+      std::fill(block.content.begin(), block.content.end(), engine::ContentId{1});
+      std::fill(block.param1.begin(), block.param1.end(), std::uint8_t{0});
+      std::fill(block.param2.begin(), block.param2.end(), std::uint8_t{0});
+      benchmark::ClobberMemory();
+    }
+  });
+  state.counters["x_read_fill"] = fill_ns_per_node / baseline_ns_per_node;
+}
+BENCHMARK(BM_RegionFileLoadFloor)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 constexpr int lua_side = 64;
 constexpr std::int64_t lua_nodes = std::int64_t{lua_side} * lua_side * lua_side;

@@ -295,6 +295,39 @@ struct RegionBuffer {
   [[nodiscard]] NodePos offset(std::size_t index) const;
 };
 
+// One run of equal cells of a RegionRuns.
+struct RegionRun {
+  ContentId id = content_ignore;
+  std::uint8_t param1 = 0;
+  std::uint8_t param2 = 0;
+  std::size_t length = 0;  // at least 1
+  friend bool operator==(const RegionRun&, const RegionRun&) = default;
+};
+
+// A RegionBuffer as runs of equal cells in the same (z, y, x) order, for boxes whose cells come
+// in long runs (layers, fills, region files): a run of n cells costs one entry instead of n.
+// meta and timers are indexed as in RegionBuffer. Runs that read from the map are maximal (no
+// two neighbours are equal).
+struct RegionRuns {
+  NodePos lo;
+  NodePos size;                 // at least 1 on every axis
+  std::vector<RegionRun> runs;  // lengths summing to the box's cells
+  std::map<std::size_t, NodeMeta> meta;
+  std::map<std::size_t, NodeTimer> timers;
+
+  // The buffer's cells as maximal runs, with its metadata and timers.
+  [[nodiscard]] static RegionRuns of(const RegionBuffer& buffer);
+  // The buffer of every cell.
+  [[nodiscard]] RegionBuffer expand() const;
+  [[nodiscard]] NodePos hi() const { return lo + size - NodePos{1, 1, 1}; }
+  [[nodiscard]] std::size_t cells() const {
+    return static_cast<std::size_t>(size.x) * static_cast<std::size_t>(size.y) *
+           static_cast<std::size_t>(size.z);
+  }
+  // The offset from lo of a cell index.
+  [[nodiscard]] NodePos offset(std::size_t index) const;
+};
+
 struct ProtectionViolation {
   NodePos pos;
   std::string name;
@@ -415,6 +448,13 @@ class Map {
   // definition has a constructed or destructed hook. False means no region write of nodes
   // without hooks there runs a hook.
   [[nodiscard]] bool holds_hooked_nodes(const NodePos& p1, const NodePos& p2) const;
+  // read_region and write_region in runs: read_region_runs(p1, p2, data) is
+  // RegionRuns::of(read_region(p1, p2, data)), and write_region of runs does exactly what
+  // write_region of their expand() does, without a buffer of every cell where no old node in
+  // the box has a destructed hook.
+  [[nodiscard]] RegionRuns read_region_runs(const NodePos& p1, const NodePos& p2,
+                                            RegionData data = RegionData::nodes) const;
+  long long write_region(const RegionRuns& region, RegionWrite how);
 
   // Loading.
   // Game time in seconds; unloading records it, loading again reads the seconds stored.
@@ -591,6 +631,12 @@ class Map {
   // block, from the cells shift below them; the cells written (region.cpp).
   long long copy_block_part(const NodePos& block_pos, const NodePos& to, const NodePos& to_hi,
                             const NodePos& shift);
+  // Whether a loaded block touching the box holds a node whose definition has a destructed
+  // hook.
+  [[nodiscard]] bool holds_destructed_nodes(const NodePos& lo, const NodePos& hi) const;
+  // write_region's copy of the runs' cells into the loaded blocks (region_runs.cpp).
+  long long copy_region_runs(const RegionRuns& region, RegionWrite how,
+                             std::vector<std::int64_t>& constructed);
   // write_region's copy of the buffer's cells into the loaded blocks (region.cpp).
   long long copy_region_cells(const RegionBuffer& region, RegionWrite how,
                               std::vector<std::uint8_t>& hook_flags,

@@ -250,6 +250,32 @@ long long hooked_cells(const engine::Map& map, const engine::RegionBuffer& write
   return count;
 }
 
+long long hooked_cells(const engine::Map& map, const engine::RegionRuns& write) {
+  // Where every block of the box is loaded and holds no node with a destructed hook, the runs
+  // alone tell; otherwise the cells do.
+  HookFlags flags(map.registry());
+  const Pos block_lo = engine::block_pos_of(write.lo);
+  const Pos block_hi = engine::block_pos_of(write.hi());
+  for (int bz = block_lo.z; bz <= block_hi.z; ++bz)
+    for (int by = block_lo.y; by <= block_hi.y; ++by)
+      for (int bx = block_lo.x; bx <= block_hi.x; ++bx) {
+        const engine::ContentIndex* index = map.content_index({bx, by, bz});
+        if (index == nullptr) return hooked_cells(map, write.expand());
+        for (const engine::ContentIndex::Entry& entry : index->entries()) {
+          if ((flags(entry.id) & flag_destructed) != 0) {
+            return hooked_cells(map, write.expand());
+          }
+        }
+      }
+  long long count = 0;
+  for (const engine::RegionRun& run : write.runs) {
+    if (run.id != engine::content_ignore && (flags(run.id) & flag_constructed) != 0) {
+      count += static_cast<long long>(run.length);
+    }
+  }
+  return count;
+}
+
 long long hooked_placement(const engine::Map& map, const Box& box,
                            const std::vector<std::pair<std::string, long long>>& nodes) {
   const engine::Registry& registry = map.registry();
@@ -274,11 +300,24 @@ std::optional<std::string> hook_refusal(const Server& server, long long hooked) 
          std::to_string(cap) + ")";
 }
 
-CountResult write_within_hook_cap(Server& server, const engine::RegionBuffer& write) {
+namespace {
+
+template <class Write>
+CountResult write_checked(Server& server, const Write& write) {
   if (auto refusal = hook_refusal(server, hooked_cells(server.map(), write))) {
     return CountResult::failure(*refusal);
   }
   return server.map().write_region(write, engine::RegionWrite::set);
+}
+
+}  // namespace
+
+CountResult write_within_hook_cap(Server& server, const engine::RegionBuffer& write) {
+  return write_checked(server, write);
+}
+
+CountResult write_within_hook_cap(Server& server, const engine::RegionRuns& write) {
+  return write_checked(server, write);
 }
 
 engine::ContentId written_id(engine::Map& map, const std::string& node) {

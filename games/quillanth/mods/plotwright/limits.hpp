@@ -81,6 +81,8 @@ int& coord(Pos& p, Axis axis);
 // new node has a constructed hook or the old one a destructed hook. Cells of ignore and of
 // blocks that are not loaded are not written, so they do not count.
 [[nodiscard]] long long hooked_cells(const engine::Map& map, const engine::RegionBuffer& write);
+// The same for runs.
+[[nodiscard]] long long hooked_cells(const engine::Map& map, const engine::RegionRuns& write);
 // At most how many cells placing nodes of these counts (by name) over the box may write with a
 // node hook running: the nodes whose node has a constructed hook, and the box's cells whose
 // node has a destructed hook. "ignore" is never written, so it does not count.
@@ -91,6 +93,7 @@ int& coord(Pos& p, Axis axis);
 [[nodiscard]] std::optional<std::string> hook_refusal(const Server& server, long long hooked);
 // The hook cap on the buffer, then its RegionWrite::set: the cells written, or the refusal.
 [[nodiscard]] CountResult write_within_hook_cap(Server& server, const engine::RegionBuffer& write);
+[[nodiscard]] CountResult write_within_hook_cap(Server& server, const engine::RegionRuns& write);
 // The content id of a node an operation writes: never that of "ignore", which would read as
 // a cell of a block that is not loaded.
 [[nodiscard]] engine::ContentId written_id(engine::Map& map, const std::string& node);

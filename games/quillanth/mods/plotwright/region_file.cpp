@@ -248,33 +248,19 @@ bool read_meta_record(LineReader& lines, const engine::Registry& registry, long 
 
 }  // namespace
 
-SerializedRegion serialize_region(const engine::RegionBuffer& region,
+SerializedRegion serialize_region(const engine::RegionRuns& region,
                                   const engine::Registry& registry, std::size_t max_bytes) {
   // Names get indices in the order the cells first show them.
   std::vector<std::int32_t> index_of(std::size_t{1} << 16, -1);
   std::vector<engine::ContentId> names;
-  std::vector<RegionRun> runs;
   long long count = 0;
-  const std::size_t cells = region.cells();
-  const engine::ContentId* content = region.content.data();
-  const std::uint8_t* param1 = region.param1.data();
-  const std::uint8_t* param2 = region.param2.data();
-  std::size_t i = 0;
-  while (i < cells) {
-    const engine::ContentId id = content[i];
-    const std::uint8_t p1 = param1[i];
-    const std::uint8_t p2 = param2[i];
-    std::size_t end = i + 1;
-    while (end < cells && content[end] == id && param1[end] == p1 && param2[end] == p2) ++end;
-    std::int32_t& name = index_of[id];
+  for (const engine::RegionRun& run : region.runs) {
+    std::int32_t& name = index_of[run.id];
     if (name < 0) {
       name = static_cast<std::int32_t>(names.size());
-      names.push_back(id);
+      names.push_back(run.id);
     }
-    const auto length = static_cast<long long>(end - i);
-    if (id != engine::content_ignore) count += length;
-    runs.push_back({static_cast<std::uint32_t>(name), p1, p2, length});
-    i = end;
+    if (run.id != engine::content_ignore) count += static_cast<long long>(run.length);
   }
 
   SerializedRegion out{std::string{}, count};
@@ -298,16 +284,16 @@ SerializedRegion serialize_region(const engine::RegionBuffer& region,
   }
   if (too_long()) return out;
   text += "runs ";
-  append_number(text, static_cast<long long>(runs.size()));
+  append_number(text, static_cast<long long>(region.runs.size()));
   text += '\n';
-  for (const RegionRun& run : runs) {
-    append_number(text, run.name);
+  for (const engine::RegionRun& run : region.runs) {
+    append_number(text, index_of[run.id]);
     text += ' ';
     append_number(text, run.param1);
     text += ' ';
     append_number(text, run.param2);
     text += ' ';
-    append_number(text, run.length);
+    append_number(text, static_cast<long long>(run.length));
     text += '\n';
     if (too_long()) return out;
   }
@@ -333,6 +319,11 @@ SerializedRegion serialize_region(const engine::RegionBuffer& region,
   text += "end\n";
   too_long();
   return out;
+}
+
+SerializedRegion serialize_region(const engine::RegionBuffer& region,
+                                  const engine::Registry& registry, std::size_t max_bytes) {
+  return serialize_region(engine::RegionRuns::of(region), registry, max_bytes);
 }
 
 std::optional<RegionText> parse_region_text(std::string_view text, const engine::Registry& registry,
@@ -435,26 +426,25 @@ std::optional<RegionText> parse_region_text(std::string_view text, const engine:
   return out;
 }
 
-engine::RegionBuffer region_buffer(RegionText region, engine::Map& map, const Pos& origin) {
+engine::RegionRuns region_runs(RegionText region, engine::Map& map, const Pos& origin) {
   const Box box = box_at(wide(origin), region.size);
-  engine::RegionBuffer buffer = engine::RegionBuffer::blank(to_pos(box.lo), to_pos(box.hi));
+  engine::RegionRuns runs;
+  runs.lo = to_pos(box.lo);
+  runs.size = to_pos(box.hi) - runs.lo + engine::NodePos{1, 1, 1};
   std::vector<engine::ContentId> ids;
   ids.reserve(region.names.size());
   for (const std::string& name : region.names) {
     // Unknown names keep a content id of their own, as the map keeps them.
     ids.push_back(name == "ignore" ? engine::content_ignore : map.content_id_of(name));
   }
-  std::size_t at = 0;
+  runs.runs.reserve(region.runs.size());
   for (const RegionRun& run : region.runs) {
-    const auto length = static_cast<std::size_t>(run.length);
-    std::fill_n(buffer.content.begin() + static_cast<std::ptrdiff_t>(at), length, ids[run.name]);
-    std::fill_n(buffer.param1.begin() + static_cast<std::ptrdiff_t>(at), length, run.param1);
-    std::fill_n(buffer.param2.begin() + static_cast<std::ptrdiff_t>(at), length, run.param2);
-    at += length;
+    runs.runs.push_back(
+        {ids[run.name], run.param1, run.param2, static_cast<std::size_t>(run.length)});
   }
-  buffer.meta = std::move(region.meta);
-  buffer.timers = std::move(region.timers);
-  return buffer;
+  runs.meta = std::move(region.meta);
+  runs.timers = std::move(region.timers);
+  return runs;
 }
 
 namespace {
@@ -464,9 +454,8 @@ SerializedResult serialize(Server& server, const Pos& p1, const Pos& p2) {
   if (auto refusal = prepare(server, volume_of(box), {box})) {
     return SerializedResult::failure(*refusal);
   }
-  const engine::RegionBuffer region =
-      server.map().read_region(p1, p2, engine::RegionData::with_meta);
-  return serialize_region(region, server.registry());
+  return serialize_region(server.map().read_region_runs(p1, p2, engine::RegionData::with_meta),
+                          server.registry());
 }
 
 int version(const Server& server, const std::string& text) {
@@ -488,7 +477,7 @@ CountResult deserialize(Server& server, const Pos& origin, const std::string& te
   if (!region) return CountResult::failure(invalid_region_file);
   const Box box = box_at(wide(origin), region->size);
   if (auto refusal = prepare(server, volume_of(box), {box})) return CountResult::failure(*refusal);
-  return write_within_hook_cap(server, region_buffer(std::move(*region), server.map(), origin));
+  return write_within_hook_cap(server, region_runs(std::move(*region), server.map(), origin));
 }
 
 }  // namespace

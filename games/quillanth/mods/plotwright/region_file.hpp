@@ -72,7 +72,12 @@ struct RegionText {
 };
 
 // The text of a region read with its metadata. Nothing once the text would grow past
-// max_bytes (the count is then still right).
+// max_bytes (the count is then still right). The runs may be any that cover the box: the text
+// joins none of them.
+[[nodiscard]] SerializedRegion serialize_region(const engine::RegionRuns& region,
+                                                const engine::Registry& registry,
+                                                std::size_t max_bytes = max_region_file_bytes);
+// The same for a buffer, as its maximal runs.
 [[nodiscard]] SerializedRegion serialize_region(const engine::RegionBuffer& region,
                                                 const engine::Registry& registry,
                                                 std::size_t max_bytes = max_region_file_bytes);
@@ -88,11 +93,11 @@ enum class RegionRead { whole, without_meta };
                                                           const engine::Registry& registry,
                                                           RegionRead read = RegionRead::whole);
 
-// The buffer that writes a parsed region with its low corner at origin: names through
-// aliases to content ids ("ignore" cells stay content_ignore), with its metadata and timers,
-// which move into it. The box must lie within the world.
-[[nodiscard]] engine::RegionBuffer region_buffer(RegionText region, engine::Map& map,
-                                                 const Pos& origin);
+// The runs that write a parsed region with its low corner at origin: names through aliases to
+// content ids ("ignore" cells stay content_ignore), with its metadata and timers, which move
+// into them. The box must lie within the world.
+[[nodiscard]] engine::RegionRuns region_runs(RegionText region, engine::Map& map,
+                                             const Pos& origin);
 
 // Sets the table's serialize, version, allocate and deserialize.
 void load_region_file(engine::ScriptEnv& env);

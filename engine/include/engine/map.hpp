@@ -634,6 +634,16 @@ class Map {
   // Whether a loaded block touching the box holds a node whose definition has a destructed
   // hook.
   [[nodiscard]] bool holds_destructed_nodes(const NodePos& lo, const NodePos& hi) const;
+  // write_region's steps once the cells are in place: the region-change callbacks, then under
+  // RegionWrite::set the constructed hooks of the cells in constructed (pos keys) whose node
+  // is still in place, by position, and the metadata and timers onto the cells that still
+  // hold the node written there; id_at(cell index) is the id written at a cell of the box.
+  // Gives written (region_runs.cpp).
+  long long finish_region_write(const NodePos& lo, const NodePos& size, RegionWrite how,
+                                long long written, std::vector<std::int64_t>& constructed,
+                                const std::map<std::size_t, NodeMeta>& meta,
+                                const std::map<std::size_t, NodeTimer>& timers,
+                                const std::function<ContentId(std::size_t)>& id_at);
   // write_region's copy of the runs' cells into the loaded blocks (region_runs.cpp).
   long long copy_region_runs(const RegionRuns& region, RegionWrite how,
                              std::vector<std::int64_t>& constructed);

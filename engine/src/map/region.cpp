@@ -452,25 +452,9 @@ long long Map::write_region(const RegionBuffer& region, RegionWrite how) {
 
   std::vector<std::int64_t> constructed;
   const long long written = copy_region_cells(region, how, hook_flags, constructed);
-  if (written == 0) return 0;
-  // By index: a callback may register another, and the deque keeps the running one in place.
-  for (std::size_t k = 0; k < region_change_callbacks_.size(); ++k) {
-    region_change_callbacks_[k](region.lo, hi);
-  }
-  if (!set) return written;
-
-  std::sort(constructed.begin(), constructed.end());
-  for (const std::int64_t key : constructed) {
-    const NodePos pos = pos_from_key(key);
-    const ContentId id = region.content[region.index(pos - region.lo)];
-    // Only for a node still in place: an earlier hook may have replaced it.
-    if (get_content(pos) != id) continue;
-    if (const NodeDef* def = registry_.node_by_id(id); def != nullptr && def->constructed) {
-      def->constructed(pos);
-    }
-  }
-  place_meta(*this, region, [&](std::size_t index) { return region.content[index]; });
-  return written;
+  return finish_region_write(region.lo, region.size, how, written, constructed, region.meta,
+                             region.timers,
+                             [&region](std::size_t index) { return region.content[index]; });
 }
 
 bool Map::holds_hooked_nodes(const NodePos& p1, const NodePos& p2) const {

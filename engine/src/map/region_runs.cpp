@@ -76,6 +76,13 @@ std::size_t cell_index(const NodePos& size, const NodePos& offset) {
          static_cast<std::size_t>(offset.x);
 }
 
+NodePos cell_offset(const NodePos& size, std::size_t index) {
+  const auto sx = static_cast<std::size_t>(size.x);
+  const auto sy = static_cast<std::size_t>(size.y);
+  return {static_cast<int>(index % sx), static_cast<int>((index / sx) % sy),
+          static_cast<int>(index / (sx * sy))};
+}
+
 // Calls segment(what block_of gave, index in the block, length, block position) for every
 // piece of a row along x of the box that lies in one block, in cell order, so the pieces
 // follow each other as the cells of a RegionBuffer do. block_of(block position) is asked once
@@ -213,10 +220,7 @@ RegionBuffer RegionRuns::expand() const {
 }
 
 NodePos RegionRuns::offset(std::size_t index) const {
-  const auto sx = static_cast<std::size_t>(size.x);
-  const auto sy = static_cast<std::size_t>(size.y);
-  return {static_cast<int>(index % sx), static_cast<int>((index / sx) % sy),
-          static_cast<int>(index / (sx * sy))};
+  return cell_offset(size, index);
 }
 
 RegionRuns Map::read_region_runs(const NodePos& p1, const NodePos& p2, RegionData data) const {
@@ -381,18 +385,29 @@ long long Map::write_region(const RegionRuns& region, RegionWrite how) {
 
   std::vector<std::int64_t> constructed;
   const long long written = copy_region_runs(region, how, constructed);
+  RunCursor cursor(region.runs);
+  return finish_region_write(region.lo, region.size, how, written, constructed, region.meta,
+                             region.timers,
+                             [&cursor](std::size_t index) { return cursor.id_at(index); });
+}
+
+long long Map::finish_region_write(const NodePos& lo, const NodePos& size, RegionWrite how,
+                                   long long written, std::vector<std::int64_t>& constructed,
+                                   const std::map<std::size_t, NodeMeta>& meta,
+                                   const std::map<std::size_t, NodeTimer>& timers,
+                                   const std::function<ContentId(std::size_t)>& id_at) {
   if (written == 0) return 0;
+  const NodePos hi = lo + size - NodePos{1, 1, 1};
   // By index: a callback may register another, and the deque keeps the running one in place.
   for (std::size_t k = 0; k < region_change_callbacks_.size(); ++k) {
-    region_change_callbacks_[k](region.lo, hi);
+    region_change_callbacks_[k](lo, hi);
   }
-  if (!set) return written;
+  if (how != RegionWrite::set) return written;
 
-  RunCursor cursor(region.runs);
   std::sort(constructed.begin(), constructed.end());
   for (const std::int64_t key : constructed) {
     const NodePos pos = pos_from_key(key);
-    const ContentId id = cursor.id_at(cell_index(region.size, pos - region.lo));
+    const ContentId id = id_at(cell_index(size, pos - lo));
     // Only for a node still in place: an earlier hook may have replaced it.
     if (get_content(pos) != id) continue;
     if (const NodeDef* def = registry_.node_by_id(id); def != nullptr && def->constructed) {
@@ -401,15 +416,15 @@ long long Map::write_region(const RegionRuns& region, RegionWrite how) {
   }
   // Metadata and timers go with the node they came with, onto cells that still hold it.
   auto holds_written = [&](std::size_t index) {
-    const ContentId id = cursor.id_at(index);
-    return id != content_ignore && get_content(region.lo + region.offset(index)) == id;
+    const ContentId id = id_at(index);
+    return id != content_ignore && get_content(lo + cell_offset(size, index)) == id;
   };
-  for (const auto& [index, meta] : region.meta) {
-    if (holds_written(index)) this->meta(region.lo + region.offset(index)).restore(meta);
+  for (const auto& [index, m] : meta) {
+    if (holds_written(index)) this->meta(lo + cell_offset(size, index)).restore(m);
   }
-  for (const auto& [index, timer] : region.timers) {
+  for (const auto& [index, timer] : timers) {
     if (holds_written(index)) {
-      this->timer(region.lo + region.offset(index)).set(timer.timeout, timer.elapsed);
+      this->timer(lo + cell_offset(size, index)).set(timer.timeout, timer.elapsed);
     }
   }
   return written;

@@ -137,6 +137,13 @@ void BM_RegionFileVersion(benchmark::State& state) {
 }
 BENCHMARK(BM_RegionFileVersion)->Unit(benchmark::kMillisecond)->Iterations(10);
 
+// The loading benchmarks' baseline: reading the saved file back.
+void read_back(const bench::fs::path& file) {
+  auto bytes = engine::read_file_bounded(file, std::size_t{64} << 20);
+  ENGINE_ASSERT(std::holds_alternative<std::string>(bytes));
+  benchmark::DoNotOptimize(std::get<std::string>(bytes).data());
+}
+
 void BM_RegionFileLoad(benchmark::State& state) {
   RegionGame game;
   build_region(game);
@@ -144,12 +151,7 @@ void BM_RegionFileLoad(benchmark::State& state) {
   const bench::fs::path file = game.dir() / "house.pw";
   ENGINE_ASSERT(engine::write_file_atomic(file, text).ok());
   run_paired(
-      state, region_cells, &bench::thread_cpu_ns,
-      [&] {
-        auto bytes = engine::read_file_bounded(file, std::size_t{64} << 20);
-        ENGINE_ASSERT(std::holds_alternative<std::string>(bytes));
-        benchmark::DoNotOptimize(std::get<std::string>(bytes).data());
-      },
+      state, region_cells, &bench::thread_cpu_ns, [&] { read_back(file); },
       [&] {
         const auto loaded = game.table().deserialize(game.server(), region_min, text);
         ENGINE_ASSERT(loaded.ok() && *loaded == region_cells);
@@ -170,13 +172,8 @@ void BM_RegionFileLoadFloor(benchmark::State& state) {
   ENGINE_ASSERT(engine::write_file_atomic(file, text).ok());
   const engine::RegionBuffer ready =
       game.map().read_region(region_min, region_max, engine::RegionData::with_meta);
-  const auto read_back = [&] {
-    auto bytes = engine::read_file_bounded(file, std::size_t{64} << 20);
-    ENGINE_ASSERT(std::holds_alternative<std::string>(bytes));
-    benchmark::DoNotOptimize(std::get<std::string>(bytes).data());
-  };
   run_paired(
-      state, region_cells, &bench::thread_cpu_ns, read_back,
+      state, region_cells, &bench::thread_cpu_ns, [&] { read_back(file); },
       [&] {
         ENGINE_ASSERT(game.map().write_region(ready, engine::RegionWrite::set) == region_cells);
       },

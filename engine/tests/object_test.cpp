@@ -589,6 +589,66 @@ TEST_F(ObjectWorld, ObjectsMovingAcrossBlockBordersStayFindable) {
   EXPECT_EQ(objects().size(), 1u);
 }
 
+// Many entities moving about, crossing block borders, removed and spawned in between: every
+// query answers what a look at every object gives, in id order.
+TEST_F(ObjectWorld, QueriesAnswerWhatALookAtEveryObjectGivesAsObjectsMoveAndGo) {
+  std::uint32_t seed = 12345;
+  auto draw = [&seed](double lo, double hi) {
+    seed = seed * 1664525u + 1013904223u;
+    return lo + (hi - lo) * static_cast<double>(seed >> 8) / double(1u << 24);
+  };
+  auto random_pos = [&] { return Vec3{draw(-30, 30), draw(-14, 30), draw(-30, 30)}; };
+  auto spawn_some = [&](int count) {
+    for (int i = 0; i < count; ++i) {
+      ObjectHandle arrow = spawn(random_pos(), "test:arrow");
+      arrow.set_velocity({draw(-12, 12), draw(-12, 12), draw(-12, 12)});
+    }
+  };
+  auto all_where = [&](auto&& keep) {
+    std::vector<ObjectHandle> out;
+    for (const ObjectHandle& handle : objects().all_objects()) {
+      if (keep(*handle.pos())) out.push_back(handle);
+    }
+    return out;
+  };
+  spawn_some(80);
+  for (int round = 0; round < 12; ++round) {
+    game.step(0.25);
+    std::vector<ObjectHandle> all = objects().all_objects();
+    for (std::size_t i = 0; i < all.size(); i += 5) all[i].remove();
+    for (std::size_t i = 2; i < all.size(); i += 7) all[i].set_pos(random_pos());
+    spawn_some(10);
+
+    for (const double r : {0.0, 1.5, 4.0, 9.0, 40.0}) {
+      const Vec3 centre = round % 3 == 0 ? *objects().all_objects().front().pos() : random_pos();
+      EXPECT_EQ(objects().objects_in_radius(centre, r),
+                all_where([&](const Vec3& p) { return engine::distance(p, centre) <= r; }))
+          << "round " << round << " radius " << r;
+    }
+    const Vec3 a = random_pos();
+    const Vec3 b = random_pos();
+    EXPECT_EQ(objects().objects_in_box(a, b), all_where([&](const Vec3& p) {
+                return p.x >= std::min(a.x, b.x) && p.x <= std::max(a.x, b.x) &&
+                       p.y >= std::min(a.y, b.y) && p.y <= std::max(a.y, b.y) &&
+                       p.z >= std::min(a.z, b.z) && p.z <= std::max(a.z, b.z);
+              }))
+        << "round " << round;
+    // Each block's records are the entities in it, in id order.
+    for (const NodePos& bp : map().loaded_blocks()) {
+      std::vector<Vec3> expected;
+      for (const ObjectHandle& handle :
+           all_where([&](const Vec3& p) { return engine::block_pos_of(p.node()) == bp; })) {
+        expected.push_back(*handle.pos());
+      }
+      std::vector<Vec3> stored;
+      for (const StoredObject& record : objects().records_for_block(bp)) {
+        if (!record.stored_at) stored.push_back(record.pos);
+      }
+      EXPECT_EQ(stored, expected) << "round " << round;
+    }
+  }
+}
+
 TEST_F(ObjectWorld, LineOfSightIsBlockedByAnyNodeButAir) {
   map().set_node(NodePos{3, 5, 0}, Node{"test:stone"});
   map().set_node(NodePos{0, 5, 3}, Node{"test:grass"});  // not solid, still not air

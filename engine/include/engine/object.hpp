@@ -237,13 +237,24 @@ class ObjectStore {
  private:
   friend class ObjectHandle;
 
+  // An entity in its block's list: its id and its position, kept current as it moves, so
+  // that queries test positions without looking objects up.
+  struct BlockEntry {
+    ObjectId id = 0;
+    Vec3 pos;
+  };
+  // The entities in one block, in no order (a removal moves the last entry into its place).
+  using BlockList = std::vector<BlockEntry>;
+
   struct Object {
     ObjectId id = 0;
-    bool alive = true;               // false for a removed object not yet compacted away
-    std::int64_t block_key = 0;      // entities: pos_key of the block of pos
-    bool block_seen_active = false;  // block_key was active when last checked
-    std::string kind;                // "" for players
-    Player* player = nullptr;        // set for players
+    bool alive = true;                // false for a removed object not yet compacted away
+    std::int64_t block_key = 0;       // entities: pos_key of the block of pos
+    bool block_seen_active = false;   // block_key was active when last checked
+    BlockList* block_list = nullptr;  // entities: the list of block_key, holding its entry
+    std::uint32_t block_slot = 0;     // entities: where its entry is in block_list
+    std::string kind;                 // "" for players
+    Player* player = nullptr;         // set for players
     std::unique_ptr<EntityLogic> logic;
     Vec3 pos;
     Vec3 velocity;
@@ -262,12 +273,14 @@ class ObjectStore {
 
   [[nodiscard]] Object* lookup(ObjectId id);
   [[nodiscard]] const Object* lookup(ObjectId id) const;
-  // Moves an entity, keeping its block's list of ids current.
+  // Moves an entity, keeping its block's list current.
   void place_entity(Object& object, const Vec3& pos);
-  void index_entity(const Object& object);
+  void index_entity(Object& object);
   // What a removed object leaves in the list until compact.
   [[nodiscard]] static Object hole(ObjectId id);
   void unindex_entity(const Object& object);
+  // The ids in a block's list, ascending; nothing for a block without entities.
+  [[nodiscard]] std::vector<ObjectId> ids_in_block(std::int64_t key) const;
   // Drops removed objects from the list; never while entity logic runs or the stage steps.
   void compact();
   // The ids of the entities matching keep whose block lies in the block box [lo, hi], plus
@@ -293,8 +306,12 @@ class ObjectStore {
   std::vector<ObjectId> ids_;
   std::size_t live_ = 0;
   bool stepping_ = false;
-  // pos_key of a block -> the ids of the entities in it, ascending.
-  std::unordered_map<std::int64_t, std::vector<ObjectId>> by_block_;
+  // pos_key of a block -> the entities in it. A list stays where it is (objects point at
+  // theirs) until it is empty and erased.
+  std::unordered_map<std::int64_t, BlockList> by_block_;
+  // Where the object last looked up is in objects_: a handle's calls in a row, and the step's
+  // calls on the entity it steps, find it without a search.
+  mutable std::size_t last_found_ = 0;
   std::vector<ObjectId> players_;  // ascending
   // Keyed by pos_key of the block position, so iteration is block order.
   std::map<std::int64_t, std::vector<StoredObject>> stored_;

@@ -84,9 +84,14 @@ ObjectStore::Object* ObjectStore::lookup(ObjectId id) {
 }
 
 const ObjectStore::Object* ObjectStore::lookup(ObjectId id) const {
-  auto it = std::lower_bound(ids_.begin(), ids_.end(), id);
-  if (it == ids_.end() || *it != id) return nullptr;
-  const Object& object = objects_[static_cast<std::size_t>(it - ids_.begin())];
+  std::size_t index = last_found_;
+  if (index >= ids_.size() || ids_[index] != id) {
+    auto it = std::lower_bound(ids_.begin(), ids_.end(), id);
+    if (it == ids_.end() || *it != id) return nullptr;
+    index = static_cast<std::size_t>(it - ids_.begin());
+    last_found_ = index;
+  }
+  const Object& object = objects_[index];
   return object.alive ? &object : nullptr;
 }
 
@@ -97,25 +102,44 @@ ObjectStore::Object ObjectStore::hole(ObjectId id) {
   return object;
 }
 
-void ObjectStore::index_entity(const Object& object) {
-  std::vector<ObjectId>& ids = by_block_[object.block_key];
-  ids.insert(std::lower_bound(ids.begin(), ids.end(), object.id), object.id);
+void ObjectStore::index_entity(Object& object) {
+  BlockList& list = by_block_[object.block_key];
+  object.block_list = &list;
+  object.block_slot = static_cast<std::uint32_t>(list.size());
+  list.push_back({object.id, object.pos});
 }
 
 void ObjectStore::unindex_entity(const Object& object) {
-  auto list = by_block_.find(object.block_key);
-  ENGINE_ASSERT(list != by_block_.end());
-  std::vector<ObjectId>& ids = list->second;
-  auto it = std::lower_bound(ids.begin(), ids.end(), object.id);
-  ENGINE_ASSERT(it != ids.end() && *it == object.id);
-  ids.erase(it);
-  if (ids.empty()) by_block_.erase(list);
+  BlockList& list = *object.block_list;
+  const std::uint32_t slot = object.block_slot;
+  ENGINE_ASSERT(slot < list.size() && list[slot].id == object.id);
+  if (slot + 1 != list.size()) {
+    list[slot] = list.back();
+    Object* moved = lookup(list[slot].id);
+    ENGINE_ASSERT(moved != nullptr);
+    moved->block_slot = slot;
+  }
+  list.pop_back();
+  if (list.empty()) by_block_.erase(object.block_key);
+}
+
+std::vector<ObjectId> ObjectStore::ids_in_block(std::int64_t key) const {
+  std::vector<ObjectId> ids;
+  auto list = by_block_.find(key);
+  if (list == by_block_.end()) return ids;
+  ids.reserve(list->second.size());
+  for (const BlockEntry& entry : list->second) ids.push_back(entry.id);
+  std::sort(ids.begin(), ids.end());
+  return ids;
 }
 
 void ObjectStore::place_entity(Object& object, const Vec3& pos) {
   object.pos = pos;
   const std::int64_t key = block_key_of(pos);
-  if (key == object.block_key) return;
+  if (key == object.block_key) {
+    (*object.block_list)[object.block_slot].pos = pos;
+    return;
+  }
   unindex_entity(object);
   object.block_key = key;
   object.block_seen_active = false;
@@ -242,6 +266,7 @@ void ObjectStore::step(double dtime) {
   };
   for (std::size_t i = 0; i < count; ++i) {
     if (!objects_[i].alive || objects_[i].player != nullptr) continue;
+    last_found_ = i;
     if (!active(objects_[i])) {
       store_entity(objects_[i].id);
       continue;
@@ -290,10 +315,7 @@ void ObjectStore::store_entity(ObjectId id) {
 }
 
 void ObjectStore::on_block_deactivated(const NodePos& block_pos) {
-  auto list = by_block_.find(pos_key(block_pos));
-  if (list == by_block_.end()) return;
-  const std::vector<ObjectId> inside = list->second;
-  for (const ObjectId id : inside) store_entity(id);
+  for (const ObjectId id : ids_in_block(pos_key(block_pos))) store_entity(id);
 }
 
 void ObjectStore::on_block_activated(const NodePos& block_pos) {
@@ -344,9 +366,8 @@ std::vector<NodePos> ObjectStore::blocks_with_stored_objects() const {
 
 std::vector<StoredObject> ObjectStore::records_for_block(const NodePos& block_pos) const {
   std::vector<StoredObject> out = stored_objects(block_pos);
-  auto list = by_block_.find(pos_key(block_pos));
-  if (list == by_block_.end()) return out;
-  const std::vector<ObjectId> inside = list->second;
+  const std::vector<ObjectId> inside = ids_in_block(pos_key(block_pos));
+  if (inside.empty()) return out;
   LogicCall call(*this);
   for (const ObjectId id : inside) {
     const Object* object = lookup(id);
@@ -363,11 +384,10 @@ std::vector<StoredObject> ObjectStore::records_for_block(const NodePos& block_po
 template <class Keep>
 std::vector<ObjectHandle> ObjectStore::gather(const NodePos& block_lo, const NodePos& block_hi,
                                               Keep&& keep) {
-  std::vector<ObjectId> found;
-  auto take_block = [&](const std::vector<ObjectId>& ids) {
-    for (const ObjectId id : ids) {
-      const Object* object = lookup(id);
-      if (object != nullptr && keep(object->pos)) found.push_back(id);
+  std::vector<ObjectHandle> found;
+  auto take_block = [&](const BlockList& list) {
+    for (const BlockEntry& entry : list) {
+      if (keep(entry.pos)) found.emplace_back(*this, entry.id);
     }
   };
   // In doubles: the widest box has 2^96 blocks.
@@ -376,11 +396,11 @@ std::vector<ObjectHandle> ObjectStore::gather(const NodePos& block_lo, const Nod
                         (double(block_hi.z) - block_lo.z + 1);
   if (blocks > static_cast<double>(by_block_.size())) {
     // A box wider than the occupied blocks: go through those instead.
-    for (const auto& [key, ids] : by_block_) {
+    for (const auto& [key, list] : by_block_) {
       const NodePos bp = pos_from_key(key);
       if (bp.x >= block_lo.x && bp.x <= block_hi.x && bp.y >= block_lo.y && bp.y <= block_hi.y &&
           bp.z >= block_lo.z && bp.z <= block_hi.z) {
-        take_block(ids);
+        take_block(list);
       }
     }
   } else {
@@ -392,13 +412,11 @@ std::vector<ObjectHandle> ObjectStore::gather(const NodePos& block_lo, const Nod
         }
   }
   for (const ObjectId id : players_) {
-    if (keep(object_pos(*lookup(id)))) found.push_back(id);
+    if (keep(object_pos(*lookup(id)))) found.emplace_back(*this, id);
   }
-  std::sort(found.begin(), found.end());
-  std::vector<ObjectHandle> out;
-  out.reserve(found.size());
-  for (const ObjectId id : found) out.emplace_back(*this, id);
-  return out;
+  std::sort(found.begin(), found.end(),
+            [](const ObjectHandle& a, const ObjectHandle& b) { return a.id() < b.id(); });
+  return found;
 }
 
 std::vector<ObjectHandle> ObjectStore::objects_in_radius(const Vec3& pos, double r) {

@@ -32,8 +32,9 @@
 //   no longer registered stay stored (with a warning) and are never dropped.
 // - A logic object is destroyed only after the outermost call into entity logic returns, so
 //   an entity may remove itself (or another) from any of its hooks.
-// - Queries and block storage look only at the blocks they concern: the store keeps, per
-//   block, the ids of the entities whose position lies in it, as they move.
+// - Queries and block storage look only at the places they concern: the store keeps, per
+//   cube of 8 nodes (eight of them make a block), the ids and positions of the entities whose
+//   position lies in it, as they move.
 #pragma once
 
 #include <cstdint>
@@ -237,24 +238,26 @@ class ObjectStore {
  private:
   friend class ObjectHandle;
 
-  // An entity in its block's list: its id and its position, kept current as it moves, so
-  // that queries test positions without looking objects up.
-  struct BlockEntry {
+  // The index of entity positions is kept per cell: a cube of 8 nodes, aligned so that a
+  // block is made of whole cells.
+  // An entity in its cell's list: its id and its position, kept current as it moves, so that
+  // queries test positions without looking objects up.
+  struct CellEntry {
     ObjectId id = 0;
     Vec3 pos;
   };
-  // The entities in one block, in no order (a removal moves the last entry into its place).
-  using BlockList = std::vector<BlockEntry>;
+  // The entities in one cell, in no order (a removal moves the last entry into its place).
+  using CellList = std::vector<CellEntry>;
 
   struct Object {
     ObjectId id = 0;
-    bool alive = true;                // false for a removed object not yet compacted away
-    std::int64_t block_key = 0;       // entities: pos_key of the block of pos
-    bool block_seen_active = false;   // block_key was active when last checked
-    BlockList* block_list = nullptr;  // entities: the list of block_key, holding its entry
-    std::uint32_t block_slot = 0;     // entities: where its entry is in block_list
-    std::string kind;                 // "" for players
-    Player* player = nullptr;         // set for players
+    bool alive = true;               // false for a removed object not yet compacted away
+    std::int64_t cell_key = 0;       // entities: pos_key of the cell of pos
+    bool block_seen_active = false;  // the block of cell_key was active when last checked
+    CellList* cell_list = nullptr;   // entities: the list of cell_key, holding its entry
+    std::uint32_t cell_slot = 0;     // entities: where its entry is in cell_list
+    std::string kind;                // "" for players
+    Player* player = nullptr;        // set for players
     std::unique_ptr<EntityLogic> logic;
     Vec3 pos;
     Vec3 velocity;
@@ -273,21 +276,20 @@ class ObjectStore {
 
   [[nodiscard]] Object* lookup(ObjectId id);
   [[nodiscard]] const Object* lookup(ObjectId id) const;
-  // Moves an entity, keeping its block's list current.
+  // Moves an entity, keeping its cell's list current.
   void place_entity(Object& object, const Vec3& pos);
   void index_entity(Object& object);
   // What a removed object leaves in the list until compact.
   [[nodiscard]] static Object hole(ObjectId id);
   void unindex_entity(const Object& object);
-  // The ids in a block's list, ascending; nothing for a block without entities.
-  [[nodiscard]] std::vector<ObjectId> ids_in_block(std::int64_t key) const;
+  // The ids of the entities in a block, ascending.
+  [[nodiscard]] std::vector<ObjectId> ids_in_block(const NodePos& block_pos) const;
   // Drops removed objects from the list; never while entity logic runs or the stage steps.
   void compact();
-  // The ids of the entities matching keep whose block lies in the block box [lo, hi], plus
-  // the players matching keep, in id order.
+  // The entities matching keep whose node lies in the node box [lo, hi], plus the players
+  // matching keep, in id order.
   template <class Keep>
-  [[nodiscard]] std::vector<ObjectHandle> gather(const NodePos& block_lo, const NodePos& block_hi,
-                                                 Keep&& keep);
+  [[nodiscard]] std::vector<ObjectHandle> gather(const NodePos& lo, const NodePos& hi, Keep&& keep);
   std::optional<ObjectHandle> activate_entity(const EntityDef& def, const Vec3& pos,
                                               const std::string& static_data,
                                               double seconds_stored);
@@ -306,9 +308,9 @@ class ObjectStore {
   std::vector<ObjectId> ids_;
   std::size_t live_ = 0;
   bool stepping_ = false;
-  // pos_key of a block -> the entities in it. A list stays where it is (objects point at
+  // pos_key of a cell -> the entities in it. A list stays where it is (objects point at
   // theirs) until it is empty and erased.
-  std::unordered_map<std::int64_t, BlockList> by_block_;
+  std::unordered_map<std::int64_t, CellList> by_cell_;
   // Where the object last looked up is in objects_: a handle's calls in a row, and the step's
   // calls on the entity it steps, find it without a search.
   mutable std::size_t last_found_ = 0;

@@ -24,6 +24,26 @@ std::int64_t block_key_of(const Vec3& pos) {
   return pos_key(block_pos_of(pos.node()));
 }
 
+// The cells of the store's index of entity positions: cubes of cell_size nodes, whole cells
+// to a block.
+constexpr int cell_shift = 3;
+constexpr int cell_size = 1 << cell_shift;
+constexpr int cells_per_block = block_size / cell_size;
+static_assert(cells_per_block * cell_size == block_size);
+
+NodePos cell_of(const NodePos& node) {
+  return {node.x >> cell_shift, node.y >> cell_shift, node.z >> cell_shift};
+}
+
+std::int64_t cell_key_of(const Vec3& pos) {
+  return pos_key(cell_of(pos.node()));
+}
+
+NodePos block_of_cell(std::int64_t cell_key) {
+  const NodePos cell = pos_from_key(cell_key);
+  return block_pos_of(NodePos{cell.x * cell_size, cell.y * cell_size, cell.z * cell_size});
+}
+
 bool finite(const Vec3& v) {
   return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
 }
@@ -103,45 +123,49 @@ ObjectStore::Object ObjectStore::hole(ObjectId id) {
 }
 
 void ObjectStore::index_entity(Object& object) {
-  BlockList& list = by_block_[object.block_key];
-  object.block_list = &list;
-  object.block_slot = static_cast<std::uint32_t>(list.size());
+  CellList& list = by_cell_[object.cell_key];
+  object.cell_list = &list;
+  object.cell_slot = static_cast<std::uint32_t>(list.size());
   list.push_back({object.id, object.pos});
 }
 
 void ObjectStore::unindex_entity(const Object& object) {
-  BlockList& list = *object.block_list;
-  const std::uint32_t slot = object.block_slot;
+  CellList& list = *object.cell_list;
+  const std::uint32_t slot = object.cell_slot;
   ENGINE_ASSERT(slot < list.size() && list[slot].id == object.id);
   if (slot + 1 != list.size()) {
     list[slot] = list.back();
     Object* moved = lookup(list[slot].id);
     ENGINE_ASSERT(moved != nullptr);
-    moved->block_slot = slot;
+    moved->cell_slot = slot;
   }
   list.pop_back();
-  if (list.empty()) by_block_.erase(object.block_key);
+  if (list.empty()) by_cell_.erase(object.cell_key);
 }
 
-std::vector<ObjectId> ObjectStore::ids_in_block(std::int64_t key) const {
+std::vector<ObjectId> ObjectStore::ids_in_block(const NodePos& block_pos) const {
   std::vector<ObjectId> ids;
-  auto list = by_block_.find(key);
-  if (list == by_block_.end()) return ids;
-  ids.reserve(list->second.size());
-  for (const BlockEntry& entry : list->second) ids.push_back(entry.id);
+  const NodePos first = cell_of(block_min_of(block_pos));
+  for (int z = 0; z < cells_per_block; ++z)
+    for (int y = 0; y < cells_per_block; ++y)
+      for (int x = 0; x < cells_per_block; ++x) {
+        auto list = by_cell_.find(pos_key(first + NodePos{x, y, z}));
+        if (list == by_cell_.end()) continue;
+        for (const CellEntry& entry : list->second) ids.push_back(entry.id);
+      }
   std::sort(ids.begin(), ids.end());
   return ids;
 }
 
 void ObjectStore::place_entity(Object& object, const Vec3& pos) {
   object.pos = pos;
-  const std::int64_t key = block_key_of(pos);
-  if (key == object.block_key) {
-    (*object.block_list)[object.block_slot].pos = pos;
+  const std::int64_t key = cell_key_of(pos);
+  if (key == object.cell_key) {
+    (*object.cell_list)[object.cell_slot].pos = pos;
     return;
   }
   unindex_entity(object);
-  object.block_key = key;
+  object.cell_key = key;
   object.block_seen_active = false;
   index_entity(object);
 }
@@ -180,7 +204,7 @@ std::optional<ObjectHandle> ObjectStore::activate_entity(const EntityDef& def, c
   object.kind = def.name;
   object.logic = std::move(logic);
   object.pos = pos;
-  object.block_key = block_key_of(pos);
+  object.cell_key = cell_key_of(pos);
   object.armor = default_armor_groups();
   object.properties = object_detail::sanitized(def.properties);
   index_entity(object);
@@ -260,7 +284,7 @@ void ObjectStore::step(double dtime) {
   // only when the entity is new there (spawned, or moved in).
   auto active = [&](Object& object) {
     if (!object.block_seen_active) {
-      object.block_seen_active = map.is_block_active(pos_from_key(object.block_key));
+      object.block_seen_active = map.is_block_active(block_of_cell(object.cell_key));
     }
     return object.block_seen_active;
   };
@@ -315,7 +339,7 @@ void ObjectStore::store_entity(ObjectId id) {
 }
 
 void ObjectStore::on_block_deactivated(const NodePos& block_pos) {
-  for (const ObjectId id : ids_in_block(pos_key(block_pos))) store_entity(id);
+  for (const ObjectId id : ids_in_block(block_pos)) store_entity(id);
 }
 
 void ObjectStore::on_block_activated(const NodePos& block_pos) {
@@ -366,7 +390,7 @@ std::vector<NodePos> ObjectStore::blocks_with_stored_objects() const {
 
 std::vector<StoredObject> ObjectStore::records_for_block(const NodePos& block_pos) const {
   std::vector<StoredObject> out = stored_objects(block_pos);
-  const std::vector<ObjectId> inside = ids_in_block(pos_key(block_pos));
+  const std::vector<ObjectId> inside = ids_in_block(block_pos);
   if (inside.empty()) return out;
   LogicCall call(*this);
   for (const ObjectId id : inside) {
@@ -382,33 +406,33 @@ std::vector<StoredObject> ObjectStore::records_for_block(const NodePos& block_po
 // Queries.
 
 template <class Keep>
-std::vector<ObjectHandle> ObjectStore::gather(const NodePos& block_lo, const NodePos& block_hi,
-                                              Keep&& keep) {
+std::vector<ObjectHandle> ObjectStore::gather(const NodePos& lo, const NodePos& hi, Keep&& keep) {
   std::vector<ObjectHandle> found;
-  auto take_block = [&](const BlockList& list) {
-    for (const BlockEntry& entry : list) {
+  auto take_cell = [&](const CellList& list) {
+    for (const CellEntry& entry : list) {
       if (keep(entry.pos)) found.emplace_back(*this, entry.id);
     }
   };
-  // In doubles: the widest box has 2^96 blocks.
-  const double blocks = (double(block_hi.x) - block_lo.x + 1) *
-                        (double(block_hi.y) - block_lo.y + 1) *
-                        (double(block_hi.z) - block_lo.z + 1);
-  if (blocks > static_cast<double>(by_block_.size())) {
-    // A box wider than the occupied blocks: go through those instead.
-    for (const auto& [key, list] : by_block_) {
-      const NodePos bp = pos_from_key(key);
-      if (bp.x >= block_lo.x && bp.x <= block_hi.x && bp.y >= block_lo.y && bp.y <= block_hi.y &&
-          bp.z >= block_lo.z && bp.z <= block_hi.z) {
-        take_block(list);
+  const NodePos cell_lo = cell_of(lo);
+  const NodePos cell_hi = cell_of(hi);
+  // In doubles: the widest box has 2^99 cells.
+  const double cells = (double(cell_hi.x) - cell_lo.x + 1) * (double(cell_hi.y) - cell_lo.y + 1) *
+                       (double(cell_hi.z) - cell_lo.z + 1);
+  if (cells > static_cast<double>(by_cell_.size())) {
+    // A box wider than the occupied cells: go through those instead.
+    for (const auto& [key, list] : by_cell_) {
+      const NodePos cell = pos_from_key(key);
+      if (cell.x >= cell_lo.x && cell.x <= cell_hi.x && cell.y >= cell_lo.y &&
+          cell.y <= cell_hi.y && cell.z >= cell_lo.z && cell.z <= cell_hi.z) {
+        take_cell(list);
       }
     }
   } else {
-    for (int z = block_lo.z; z <= block_hi.z; ++z)
-      for (int y = block_lo.y; y <= block_hi.y; ++y)
-        for (int x = block_lo.x; x <= block_hi.x; ++x) {
-          auto list = by_block_.find(pos_key(NodePos{x, y, z}));
-          if (list != by_block_.end()) take_block(list->second);
+    for (int z = cell_lo.z; z <= cell_hi.z; ++z)
+      for (int y = cell_lo.y; y <= cell_hi.y; ++y)
+        for (int x = cell_lo.x; x <= cell_hi.x; ++x) {
+          auto list = by_cell_.find(pos_key(NodePos{x, y, z}));
+          if (list != by_cell_.end()) take_cell(list->second);
         }
   }
   for (const ObjectId id : players_) {
@@ -427,8 +451,7 @@ std::vector<ObjectHandle> ObjectStore::objects_in_radius(const Vec3& pos, double
     return gather(NodePos{INT_MIN, INT_MIN, INT_MIN}, NodePos{INT_MAX, INT_MAX, INT_MAX}, keep);
   }
   const Vec3 reach{r, r, r};
-  return gather(block_pos_of(clipped_node(pos - reach)), block_pos_of(clipped_node(pos + reach)),
-                keep);
+  return gather(clipped_node(pos - reach), clipped_node(pos + reach), keep);
 }
 
 std::vector<ObjectHandle> ObjectStore::objects_in_box(const Vec3& p1, const Vec3& p2) {
@@ -438,7 +461,7 @@ std::vector<ObjectHandle> ObjectStore::objects_in_box(const Vec3& p1, const Vec3
     return p.x >= lo.x && p.x <= hi.x && p.y >= lo.y && p.y <= hi.y && p.z >= lo.z && p.z <= hi.z;
   };
   if (std::isnan(lo.x + lo.y + lo.z + hi.x + hi.y + hi.z)) return {};
-  return gather(block_pos_of(clipped_node(lo)), block_pos_of(clipped_node(hi)), keep);
+  return gather(clipped_node(lo), clipped_node(hi), keep);
 }
 
 // A player's own actions.

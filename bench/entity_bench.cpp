@@ -4,6 +4,9 @@
 // query from every entity against a uniform grid over the same positions; and a save of
 // 1,000 blocks holding 10,000 entities against the same save without them.
 //
+// The steps and the queries are timed in the thread's CPU time, so that other work on the
+// machine counts in neither side; the saves in wall time, as they wait on the disk.
+//
 // Counters: "baseline_ns" is the empty step, "ns_per_entity" what each entity adds to a
 // step, "x_baseline" how many times the empty step the full one takes, "x_flat_arrays" how
 // many times the flat-array physics; "x_uniform_grid" and "x_without_entities" likewise.
@@ -30,6 +33,7 @@
 #include "engine/server.hpp"
 #include "engine/settings.hpp"
 #include "engine/storage.hpp"
+#include "thread_cpu_time.hpp"
 
 namespace {
 
@@ -109,10 +113,10 @@ struct World {
 double best_step_ns(engine::Server& server) {
   double best = 0;
   for (int run = 0; run < 5; ++run) {
-    const auto start = std::chrono::steady_clock::now();
+    const double start = bench::thread_cpu_ns();
     for (int i = 0; i < 50; ++i) server.step(dtime);
-    const std::chrono::duration<double, std::nano> took = std::chrono::steady_clock::now() - start;
-    const double per_step = took.count() / 50;
+    const double took = bench::thread_cpu_ns() - start;
+    const double per_step = took / 50;
     if (run == 0 || per_step < best) best = per_step;
   }
   return best;
@@ -198,11 +202,11 @@ double flat_step_ns(int count) {
   walkers.step(dtime);
   double best = 0;
   for (int run = 0; run < 5; ++run) {
-    const auto start = std::chrono::steady_clock::now();
+    const double start = bench::thread_cpu_ns();
     for (int i = 0; i < 50; ++i) walkers.step(dtime);
     benchmark::DoNotOptimize(walkers.px.data());
-    const std::chrono::duration<double, std::nano> took = std::chrono::steady_clock::now() - start;
-    const double per_step = took.count() / 50;
+    const double took = bench::thread_cpu_ns() - start;
+    const double per_step = took / 50;
     if (run == 0 || per_step < best) best = per_step;
   }
   return best;
@@ -215,10 +219,10 @@ void BM_StepWithEntities(benchmark::State& state) {
   const double baseline = best_step_ns(world.server);
   world.spawn(count, walking);
   world.server.step(dtime);  // settle onto the ground
-  const auto start = std::chrono::steady_clock::now();
+  const double start = bench::thread_cpu_ns();
   for (auto _ : state) world.server.step(dtime);
-  const std::chrono::duration<double, std::nano> took = std::chrono::steady_clock::now() - start;
-  const double per_step = took.count() / static_cast<double>(state.iterations());
+  const double took = bench::thread_cpu_ns() - start;
+  const double per_step = took / static_cast<double>(state.iterations());
   state.SetItemsProcessed(state.iterations() * count);
   state.counters["baseline_ns"] = baseline;
   state.counters["ns_per_entity"] = (per_step - baseline) / count;
@@ -287,21 +291,20 @@ void BM_RadiusQueryFromEveryEntity(benchmark::State& state) {
     points.push_back(*handle.pos());
   }
   std::size_t found = 0;
-  const auto start = std::chrono::steady_clock::now();
+  const double start = bench::thread_cpu_ns();
   for (auto _ : state) {
     for (const engine::Vec3& p : points) {
       found += world.server.objects().objects_in_radius(p, query_radius).size();
     }
   }
-  const std::chrono::duration<double, std::nano> took = std::chrono::steady_clock::now() - start;
-  const double per_pass = took.count() / static_cast<double>(state.iterations());
+  const double took = bench::thread_cpu_ns() - start;
+  const double per_pass = took / static_cast<double>(state.iterations());
   double grid_best = 0;
   for (int run = 0; run < 5; ++run) {
-    const auto grid_start = std::chrono::steady_clock::now();
+    const double grid_start = bench::thread_cpu_ns();
     benchmark::DoNotOptimize(uniform_grid_queries(points));
-    const std::chrono::duration<double, std::nano> grid_took =
-        std::chrono::steady_clock::now() - grid_start;
-    if (run == 0 || grid_took.count() < grid_best) grid_best = grid_took.count();
+    const double grid_took = bench::thread_cpu_ns() - grid_start;
+    if (run == 0 || grid_took < grid_best) grid_best = grid_took;
   }
   benchmark::DoNotOptimize(found);
   state.SetItemsProcessed(state.iterations() * count);

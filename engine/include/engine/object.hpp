@@ -249,25 +249,27 @@ class ObjectStore {
   // The entities in one cell, in no order (a removal moves the last entry into its place).
   using CellList = std::vector<CellEntry>;
 
+  // What the entities stage reads of every entity comes first, so that a step touches few
+  // cache lines of it.
   struct Object {
     ObjectId id = 0;
     bool alive = true;               // false for a removed object not yet compacted away
-    std::int64_t cell_key = 0;       // entities: pos_key of the cell of pos
     bool block_seen_active = false;  // the block of cell_key was active when last checked
-    CellList* cell_list = nullptr;   // entities: the list of cell_key, holding its entry
-    std::uint32_t cell_slot = 0;     // entities: where its entry is in cell_list
-    std::string kind;                // "" for players
-    Player* player = nullptr;        // set for players
+    bool touching_ground = false;
+    std::uint32_t cell_slot = 0;    // entities: where its entry is in cell_list
+    std::int64_t cell_key = 0;      // entities: pos_key of the cell of pos
+    CellList* cell_list = nullptr;  // entities: the list of cell_key, holding its entry
+    Player* player = nullptr;       // set for players
     std::unique_ptr<EntityLogic> logic;
     Vec3 pos;
     Vec3 velocity;
     Vec3 acceleration;
+    ObjectProperties properties;
+    std::string kind;  // "" for players
     double yaw = 0;
     int hp = entity_initial_hp;
     ArmorGroups armor;
-    ObjectProperties properties;
     std::optional<AnimationFrames> frames;
-    bool touching_ground = false;
     std::optional<double> last_punch_time;  // players: game time of their last object punch
   };
 

@@ -68,35 +68,49 @@ AxisMove lift_onto_cell(const Map& map, const Axes& pos, const std::array<double
   return {lifted, true};
 }
 
-// Moves the box of an object at pos by d (non-zero) along axis a and stops it at the first
-// blocking slab in its way. A downward move never carries the box through a blocking cell its
-// bottom is already in.
-AxisMove sweep(const Map& map, const Axes& pos, const std::array<double, 6>& box, int a, double d) {
+// The cells a box at pos overlaps, from and to inclusive on each axis.
+struct BoxCells {
   std::array<int, 3> from{};
   std::array<int, 3> to{};
+};
+
+BoxCells cells_of(const Axes& pos, const std::array<double, 6>& box) {
+  BoxCells cells;
   for (int i = 0; i < 3; ++i) {
-    from[i] = first_cell(pos[i] + box[i]);
-    to[i] = last_cell(pos[i] + box[i + 3]);
+    cells.from[i] = first_cell(pos[i] + box[i]);
+    cells.to[i] = last_cell(pos[i] + box[i + 3]);
   }
+  return cells;
+}
+
+// Moves the box of an object at pos by d (non-zero) along axis a and stops it at the first
+// blocking slab in its way. A downward move never carries the box through a blocking cell its
+// bottom is already in. A move that enters no new slab looks at no cell.
+AxisMove sweep(const Map& map, const Axes& pos, const std::array<double, 6>& box, int a, double d) {
   if (d > 0) {
     const double hi = pos[a] + box[a + 3];
     const int start = static_cast<int>(std::ceil(hi + 0.5 - contact_tolerance));
     const int end = last_cell(hi + d);
+    if (start > end) return {pos[a] + d, false};
+    const BoxCells cells = cells_of(pos, box);
     for (int n = start; n <= end; ++n) {
-      if (slab_blocks(map, a, n, from, to)) return {(n - 0.5) - box[a + 3], true};
+      if (slab_blocks(map, a, n, cells.from, cells.to)) return {(n - 0.5) - box[a + 3], true};
     }
   } else {
     const double lo = pos[a] + box[a];
+    const int bottom = first_cell(lo);
     // A bottom on the bottom face of its cell (a box resting on the cell below) is not
     // inside that cell.
-    const bool bottom_inside = lo - (from[a] - 0.5) > contact_tolerance;
-    if (a == 1 && bottom_inside && slab_blocks(map, a, from[a], from, to)) {
-      return lift_onto_cell(map, pos, box, from[a], from, to);
-    }
+    const bool bottom_inside = a == 1 && lo - (bottom - 0.5) > contact_tolerance;
     const int start = static_cast<int>(std::floor(lo - 0.5 + contact_tolerance));
     const int end = first_cell(lo + d);
+    if (!bottom_inside && start < end) return {pos[a] + d, false};
+    const BoxCells cells = cells_of(pos, box);
+    if (bottom_inside && slab_blocks(map, a, bottom, cells.from, cells.to)) {
+      return lift_onto_cell(map, pos, box, bottom, cells.from, cells.to);
+    }
     for (int n = start; n >= end; --n) {
-      if (slab_blocks(map, a, n, from, to)) return {(n + 0.5) - box[a], true};
+      if (slab_blocks(map, a, n, cells.from, cells.to)) return {(n + 0.5) - box[a], true};
     }
   }
   return {pos[a] + d, false};

@@ -371,23 +371,26 @@ void spread_entities(World& world, int count) {
   }
 }
 
+// The two saves take turns, so that both see the same state of a shared disk; each has an
+// untimed first save, which writes every block for the first time.
 void BM_SaveBlocksWithEntities(benchmark::State& state) {
   const int count = static_cast<int>(state.range(0));
   SaveWorld with;
   spread_entities(with.world, count);
   SaveWorld without;
   int round = 0;
+  static_cast<void>(with.save_ms(++round));
+  static_cast<void>(without.save_ms(++round));
   double took = 0;
-  for (auto _ : state) took += with.save_ms(++round);
-  const double per_save = took / static_cast<double>(state.iterations());
   double plain = 0;
-  for (int run = 0; run < 5; ++run) {
-    const double ms = without.save_ms(++round);
-    if (run == 0 || ms < plain) plain = ms;
+  for (auto _ : state) {
+    took += with.save_ms(++round);
+    plain += without.save_ms(++round);
   }
-  state.counters["ms_per_save"] = per_save;
-  state.counters["without_entities_ms"] = plain;
-  state.counters["x_without_entities"] = per_save / plain;
+  const double saves = static_cast<double>(state.iterations());
+  state.counters["ms_per_save"] = took / saves;
+  state.counters["without_entities_ms"] = plain / saves;
+  state.counters["x_without_entities"] = took / plain;
 }
 BENCHMARK(BM_SaveBlocksWithEntities)
     ->ArgNames({"entities"})

@@ -392,6 +392,7 @@ std::vector<StoredObject> ObjectStore::records_for_block(const NodePos& block_po
   std::vector<StoredObject> out = stored_objects(block_pos);
   const std::vector<ObjectId> inside = ids_in_block(block_pos);
   if (inside.empty()) return out;
+  out.reserve(out.size() + inside.size());
   LogicCall call(*this);
   for (const ObjectId id : inside) {
     const Object* object = lookup(id);

@@ -81,7 +81,18 @@ class LightModel {
   // Clips the marked boxes to the loaded blocks and merges those that touch.
   void compact() const;
   void recompute(const Box& box) const;
-  [[nodiscard]] bool lets_sunlight_through(ContentId id) const;
+  // What the light needs of a content id, read from the registry once per registry revision.
+  struct ContentLight {
+    std::uint8_t flags = 0;  // whether it carries light, and lets sunlight through
+    std::uint8_t source = 0;
+  };
+  [[nodiscard]] ContentLight content_light(ContentId id) const {
+    if (content_light_revision_ == map_.registry().revision() && id < content_light_.size()) {
+      return content_light_[id];
+    }
+    return refresh_content_light(id);
+  }
+  ContentLight refresh_content_light(ContentId id) const;
   [[nodiscard]] std::optional<int> top_block_y(int block_x, int block_z) const;
   [[nodiscard]] int bottom_block_y(int block_x0, int block_x1, int block_z0, int block_z1) const;
   [[nodiscard]] const BlockLight* block_light(const NodePos& block_pos) const;
@@ -97,6 +108,9 @@ class LightModel {
   // Beyond that, the hull of the further changes, recomputed as a box.
   mutable std::optional<Box> bulk_;
   mutable bool bulk_below_ = false;
+  // content_light's table by content id, for registry revision content_light_revision_.
+  mutable std::vector<ContentLight> content_light_;
+  mutable std::uint64_t content_light_revision_ = 0;
 };
 
 }  // namespace engine

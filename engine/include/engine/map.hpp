@@ -183,13 +183,34 @@ class ContentIndex {
   void rebuild(const Block& block);
   void clear() { entries_.clear(); }
   // The node at index changed from one id to another (nothing for equal ids).
-  void change(int index, ContentId from, ContentId to);
+  void change(int index, ContentId from, ContentId to) {
+    if (from == to) return;
+    Entry* old_entry = first_not_below(from);
+    ENGINE_ASSERT(old_entry != entries_.data() + entries_.size() && old_entry->id == from);
+    old_entry->nodes[static_cast<std::size_t>(index / 64)] &= ~(std::uint64_t{1} << (index % 64));
+    if (--old_entry->count == 0) entries_.erase(entries_.begin() + (old_entry - entries_.data()));
+    Entry* entry = first_not_below(to);
+    if (entry == entries_.data() + entries_.size() || entry->id != to) entry = add(entry, to);
+    ++entry->count;
+    entry->nodes[static_cast<std::size_t>(index / 64)] |= std::uint64_t{1} << (index % 64);
+  }
   // The ids present, ascending, each with its nodes.
   [[nodiscard]] const std::vector<Entry>& entries() const { return entries_; }
   // The nodes holding id; nullptr when none does.
   [[nodiscard]] const Entry* find(ContentId id) const;
 
  private:
+  // The first entry whose id is not below id (the end when none). A block holds few ids:
+  // walking them is quicker than a binary search.
+  [[nodiscard]] Entry* first_not_below(ContentId id) {
+    Entry* it = entries_.data();
+    Entry* const end = it + entries_.size();
+    while (it != end && it->id < id) ++it;
+    return it;
+  }
+  // Puts an empty entry for id at its place, before where.
+  Entry* add(Entry* where, ContentId id);
+
   std::vector<Entry> entries_;  // ascending by id; no entry with count 0
 };
 
@@ -420,7 +441,13 @@ class Map {
   bool swap_content(const NodePos& pos, ContentId id, std::uint8_t param1, std::uint8_t param2,
                     SwapParam1 param1_mode = SwapParam1::keep);
   // The content id set_node stores for a name (through aliases), assigned on first use.
-  [[nodiscard]] ContentId content_id_of(const std::string& name);
+  [[nodiscard]] ContentId content_id_of(const std::string& name) {
+    // Writers mostly set one name many times in a row: resolve it once.
+    if (cached_name_revision_ == registry_.revision() && name == cached_name_) {
+      return cached_name_id_;
+    }
+    return resolve_name(name);
+  }
   // set_node to air.
   bool remove_node(const NodePos& pos);
 
@@ -606,12 +633,17 @@ class Map {
     return cached_block_;
   }
   [[nodiscard]] Block* loaded_block_at(const NodePos& pos) {
+    Slot* slot = loaded_slot_at(pos);
+    return slot != nullptr ? slot->block.get() : nullptr;
+  }
+  // The slot of the loaded block holding a node position, for a write; nullptr when not
+  // loaded. Every writer reaches a block through here, so this is where it counts as changed.
+  [[nodiscard]] Slot* loaded_slot_at(const NodePos& pos) {
     Slot* slot = find_slot(block_pos_of(pos));
     if (slot == nullptr || !slot->loaded) return nullptr;
-    // Every writer reaches a block through here, so this is where it counts as changed.
     slot->changed = true;
     slot->touched_at = game_time_;
-    return slot->block.get();
+    return slot;
   }
   static void insert_key(std::vector<std::int64_t>& keys, std::int64_t key);
   static void erase_key(std::vector<std::int64_t>& keys, std::int64_t key);
@@ -651,9 +683,20 @@ class Map {
   long long copy_region_cells(const RegionBuffer& region, RegionWrite how,
                               std::vector<std::uint8_t>& hook_flags,
                               std::vector<std::int64_t>& constructed);
-  // The shared part of set_content and swap_content once the id is known.
-  bool write_content(const NodePos& pos, ContentId id, std::uint8_t param1, std::uint8_t param2,
-                     bool run_hooks, SwapParam1 param1_mode);
+  // Which hooks the node of a content id has, read from the registry once per registry
+  // revision, so a write asks no definition for a node without hooks.
+  static constexpr std::uint8_t hook_destructed = 1;
+  static constexpr std::uint8_t hook_constructed = 2;
+  [[nodiscard]] std::uint8_t hooks_of(ContentId id) const {
+    if (hooks_revision_ == registry_.revision() && id < hooks_.size()) return hooks_[id];
+    return refresh_hooks(id);
+  }
+  std::uint8_t refresh_hooks(ContentId id) const;
+  // content_id_of for a name other than the last one; remembers it.
+  ContentId resolve_name(const std::string& name);
+  // The shared part of the node writes once the block and the id are known.
+  bool write_content(Slot& slot, const NodePos& pos, ContentId id, std::uint8_t param1,
+                     std::uint8_t param2, bool run_hooks, SwapParam1 param1_mode);
   [[nodiscard]] const NodeMeta* find_meta(const NodePos& pos) const;
   // Creates the metadata on demand; nullptr where the block is not loaded.
   [[nodiscard]] NodeMeta* make_meta(const NodePos& pos);
@@ -696,6 +739,9 @@ class Map {
   ContentId cached_name_id_ = 0;
   std::uint64_t cached_name_revision_ = 0;
   std::set<std::int64_t> unreadable_;  // pos_key of blocks whose stored record is damaged
+  // hooks_of's table by content id, for registry revision hooks_revision_.
+  mutable std::vector<std::uint8_t> hooks_;
+  mutable std::uint64_t hooks_revision_ = 0;
 };
 
 }  // namespace engine

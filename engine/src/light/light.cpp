@@ -46,21 +46,6 @@ int night_of(std::uint8_t packed) {
   return packed >> 4;
 }
 
-// What the recompute needs of a content id, asked of the registry once per id.
-struct ContentLight {
-  std::uint8_t flags = 0;  // cell_carries, cell_sun
-  std::uint8_t source = 0;
-};
-
-ContentLight content_light_of(const NodeDef* def) {
-  ContentLight cl;
-  if (def == nullptr) return cl;
-  if (def->lit || def->sunlight_through) cl.flags |= cell_carries;
-  if (def->sunlight_through) cl.flags |= cell_sun;
-  cl.source = static_cast<std::uint8_t>(std::clamp(def->light_source, 0, sunlight_level - 1));
-  return cl;
-}
-
 // A dense box of cells being recomputed, indexed (z * ny + y) * nx + x, with a ring of one
 // cell around it that carries no light, so spreading needs no bounds checks.
 struct Grid {
@@ -179,9 +164,23 @@ LightModel::LightModel(Map& map) : map_(map) {
 
 LightModel::~LightModel() = default;
 
-bool LightModel::lets_sunlight_through(ContentId id) const {
-  const NodeDef* def = map_.registry().node_by_id(id);
-  return def != nullptr && def->sunlight_through;
+LightModel::ContentLight LightModel::refresh_content_light(ContentId id) const {
+  const Registry& registry = map_.registry();
+  if (content_light_revision_ != registry.revision()) {
+    content_light_.clear();
+    content_light_revision_ = registry.revision();
+  }
+  // Ids only grow within a revision: read the ones not seen yet.
+  for (std::size_t k = content_light_.size(); k <= id; ++k) {
+    ContentLight cl;
+    if (const NodeDef* def = registry.node_by_id(static_cast<ContentId>(k))) {
+      if (def->lit || def->sunlight_through) cl.flags |= cell_carries;
+      if (def->sunlight_through) cl.flags |= cell_sun;
+      cl.source = static_cast<std::uint8_t>(std::clamp(def->light_source, 0, sunlight_level - 1));
+    }
+    content_light_.push_back(cl);
+  }
+  return content_light_[id];
 }
 
 namespace {
@@ -250,7 +249,8 @@ void LightModel::node_changed(const NodePos& pos, ContentId old_id, ContentId ne
   bulk_->hi = {std::max(bulk_->hi.x, pos.x), std::max(bulk_->hi.y, pos.y),
                std::max(bulk_->hi.z, pos.z)};
   // Sunlight only changes below a node when what lets it through changes.
-  if (!bulk_below_ && lets_sunlight_through(old_id) != lets_sunlight_through(new_id)) {
+  if (!bulk_below_ &&
+      ((content_light(old_id).flags ^ content_light(new_id).flags) & cell_sun) != 0) {
     bulk_below_ = true;
   }
 }
@@ -363,7 +363,6 @@ void LightModel::compact() const {
 }
 
 void LightModel::recompute(const Box& box) const {
-  Registry& registry = map_.registry();
   Grid grid;
   grid.lo = box.lo - NodePos{1, 1, 1};
   grid.nx = box.hi.x - box.lo.x + 3;
@@ -378,24 +377,11 @@ void LightModel::recompute(const Box& box) const {
   grid.night.assign(cells, 0);
 
   // Fill the cells from the loaded blocks, block by block.
-  std::vector<ContentLight> by_id;
-  std::vector<bool> known;
-  auto content_light = [&](ContentId id) -> const ContentLight& {
-    if (id >= by_id.size()) {
-      by_id.resize(std::size_t{id} + 1);
-      known.resize(std::size_t{id} + 1, false);
-    }
-    if (!known[id]) {
-      known[id] = true;
-      by_id[id] = content_light_of(registry.node_by_id(id));
-    }
-    return by_id[id];
-  };
   const Span whole{box.lo, box.hi};
   for_each_loaded_block_part(map_, whole, [&](const NodePos& bp, const Span& part) {
     const Block* block = map_.find_block(bp);
     for_each_cell(grid, part, [&](std::size_t i, std::size_t in_block) {
-      const ContentLight& cl = content_light(block->content[in_block]);
+      const ContentLight cl = content_light(block->content[in_block]);
       grid.flags[i] = cl.flags | cell_loaded;
       grid.source[i] = cl.source;
     });
@@ -497,7 +483,7 @@ void LightModel::recompute(const Box& box) const {
 // parity of the block coordinates), since neighbours mostly share a block or the next.
 class LightModel::Cells {
  public:
-  explicit Cells(const LightModel& model) : model_(model), registry_(model.map_.registry()) {}
+  explicit Cells(const LightModel& model) : model_(model) {}
 
   // Goes to a cell; false where its block is not loaded. The cell is the base of side().
   bool at(const NodePos& pos) {
@@ -561,12 +547,8 @@ class LightModel::Cells {
     std::uint8_t& packed = current_->light->levels[index_];
     packed = static_cast<std::uint8_t>((packed & ~(15 << shift)) | (value << shift));
   }
-  [[nodiscard]] const ContentLight& content() {
-    const ContentId id = current_->block->content[index_];
-    if (id < by_id_.size() && by_id_[id].known) return by_id_[id].light;
-    if (id >= by_id_.size()) by_id_.resize(std::size_t{id} + 1);
-    by_id_[id] = {content_light_of(registry_.node_by_id(id)), true};
-    return by_id_[id].light;
+  [[nodiscard]] ContentLight content() const {
+    return model_.content_light(current_->block->content[index_]);
   }
 
  private:
@@ -577,18 +559,12 @@ class LightModel::Cells {
     BlockLight* light = nullptr;
   };
   const LightModel& model_;
-  const Registry& registry_;
   std::array<Entry, 8> entries_{};
   Entry* current_ = nullptr;
   std::size_t index_ = 0;
   Entry* base_ = nullptr;
   std::size_t base_index_ = 0;
   NodePos base_pos_;
-  struct Known {
-    ContentLight light;
-    bool known = false;
-  };
-  std::vector<Known> by_id_;
 };
 
 void LightModel::relight_changes() const {

@@ -11,10 +11,6 @@ void set_bit(ContentIndex::Bits& bits, int index) {
   bits[static_cast<std::size_t>(index / 64)] |= std::uint64_t{1} << (index % 64);
 }
 
-void clear_bit(ContentIndex::Bits& bits, int index) {
-  bits[static_cast<std::size_t>(index / 64)] &= ~(std::uint64_t{1} << (index % 64));
-}
-
 }  // namespace
 
 void ContentIndex::rebuild(const Block& block) {
@@ -57,18 +53,9 @@ void ContentIndex::rebuild(const Block& block) {
   }
 }
 
-void ContentIndex::change(int index, ContentId from, ContentId to) {
-  if (from == to) return;
-  auto old_it = std::lower_bound(entries_.begin(), entries_.end(), from,
-                                 [](const Entry& e, ContentId v) { return e.id < v; });
-  ENGINE_ASSERT(old_it != entries_.end() && old_it->id == from);
-  clear_bit(old_it->nodes, index);
-  if (--old_it->count == 0) entries_.erase(old_it);
-  auto it = std::lower_bound(entries_.begin(), entries_.end(), to,
-                             [](const Entry& e, ContentId v) { return e.id < v; });
-  if (it == entries_.end() || it->id != to) it = entries_.insert(it, Entry{to, 0, {}});
-  ++it->count;
-  set_bit(it->nodes, index);
+ContentIndex::Entry* ContentIndex::add(Entry* where, ContentId id) {
+  const auto at = entries_.insert(entries_.begin() + (where - entries_.data()), Entry{id, 0, {}});
+  return &*at;
 }
 
 const ContentIndex::Entry* ContentIndex::find(ContentId id) const {

@@ -81,11 +81,7 @@ Map::Map(Registry& registry, Log& log) : registry_(registry), log_(log) {}
 
 Map::~Map() = default;
 
-ContentId Map::content_id_of(const std::string& name) {
-  // Writers mostly set one name many times in a row: resolve it once.
-  if (cached_name_revision_ == registry_.revision() && cached_name_ == name) {
-    return cached_name_id_;
-  }
+ContentId Map::resolve_name(const std::string& name) {
   cached_name_id_ = registry_.content_id(registry_.resolve_alias(name));
   cached_name_revision_ = registry_.revision();
   cached_name_ = name;
@@ -101,53 +97,71 @@ NodeRef Map::get_node(const NodePos& pos) const {
 }
 
 bool Map::set_node(const NodePos& pos, const Node& node) {
-  if (loaded_block_at(pos) == nullptr) return false;
-  return write_content(pos, content_id_of(node.name), node.param1, node.param2, true,
+  Slot* slot = loaded_slot_at(pos);
+  if (slot == nullptr) return false;
+  return write_content(*slot, pos, content_id_of(node.name), node.param1, node.param2, true,
                        SwapParam1::replace);
 }
 
 bool Map::set_content(const NodePos& pos, ContentId id, std::uint8_t param1, std::uint8_t param2) {
-  return write_content(pos, id, param1, param2, true, SwapParam1::replace);
+  Slot* slot = loaded_slot_at(pos);
+  if (slot == nullptr) return false;
+  return write_content(*slot, pos, id, param1, param2, true, SwapParam1::replace);
 }
 
 bool Map::swap_node(const NodePos& pos, const Node& node, SwapParam1 param1) {
-  if (loaded_block_at(pos) == nullptr) return false;
-  return write_content(pos, content_id_of(node.name), node.param1, node.param2, false, param1);
+  Slot* slot = loaded_slot_at(pos);
+  if (slot == nullptr) return false;
+  return write_content(*slot, pos, content_id_of(node.name), node.param1, node.param2, false,
+                       param1);
 }
 
 bool Map::swap_content(const NodePos& pos, ContentId id, std::uint8_t param1, std::uint8_t param2,
                        SwapParam1 param1_mode) {
-  return write_content(pos, id, param1, param2, false, param1_mode);
+  Slot* slot = loaded_slot_at(pos);
+  if (slot == nullptr) return false;
+  return write_content(*slot, pos, id, param1, param2, false, param1_mode);
 }
 
-bool Map::write_content(const NodePos& pos, ContentId id, std::uint8_t param1, std::uint8_t param2,
-                        bool run_hooks, SwapParam1 param1_mode) {
-  Block* block = loaded_block_at(pos);
-  if (block == nullptr) return false;
-  const auto i = static_cast<std::size_t>(Block::index_of(pos));
-  if (run_hooks) {
-    if (const NodeDef* old_def = registry_.node_by_id(block->content[i]);
-        old_def != nullptr && old_def->destructed) {
-      old_def->destructed(pos);
-      // The hook may have changed anything, unloading included: look the block up again.
-      block = loaded_block_at(pos);
-      if (block == nullptr) return false;
-    }
+std::uint8_t Map::refresh_hooks(ContentId id) const {
+  if (hooks_revision_ != registry_.revision()) {
+    hooks_.clear();
+    hooks_revision_ = registry_.revision();
   }
-  const ContentId old_id = block->content[i];
-  block->content[i] = id;
-  if (param1_mode == SwapParam1::replace) block->param1[i] = param1;
-  block->param2[i] = param2;
-  if (run_hooks) {
-    if (!block->meta.empty()) block->meta.erase(static_cast<int>(i));
-    if (!block->timers.empty()) block->timers.erase(static_cast<int>(i));
+  // Ids only grow within a revision: read the ones not seen yet.
+  for (std::size_t k = hooks_.size(); k <= id; ++k) {
+    const NodeDef* def = registry_.node_by_id(static_cast<ContentId>(k));
+    std::uint8_t hooks = 0;
+    if (def != nullptr && def->destructed) hooks |= hook_destructed;
+    if (def != nullptr && def->constructed) hooks |= hook_constructed;
+    hooks_.push_back(hooks);
   }
-  if (old_id != id) content_changed(*find_slot(block_pos_of(pos)), pos, old_id, id);
+  return hooks_[id];
+}
 
+bool Map::write_content(Slot& found, const NodePos& pos, ContentId id, std::uint8_t param1,
+                        std::uint8_t param2, bool run_hooks, SwapParam1 param1_mode) {
+  Slot* slot = &found;
+  const auto i = static_cast<std::size_t>(Block::index_of(pos));
+  if (run_hooks && (hooks_of(slot->block->content[i]) & hook_destructed) != 0) {
+    registry_.node_by_id(slot->block->content[i])->destructed(pos);
+    // The hook may have changed anything, unloading included: look the block up again.
+    slot = loaded_slot_at(pos);
+    if (slot == nullptr) return false;
+  }
+  Block& block = *slot->block;
+  const ContentId old_id = block.content[i];
+  block.content[i] = id;
+  if (param1_mode == SwapParam1::replace) block.param1[i] = param1;
+  block.param2[i] = param2;
   if (run_hooks) {
-    if (const NodeDef* def = registry_.node_by_id(id); def != nullptr && def->constructed) {
-      def->constructed(pos);
-    }
+    if (!block.meta.empty()) block.meta.erase(static_cast<int>(i));
+    if (!block.timers.empty()) block.timers.erase(static_cast<int>(i));
+  }
+  if (old_id != id) content_changed(*slot, pos, old_id, id);
+
+  if (run_hooks && (hooks_of(id) & hook_constructed) != 0) {
+    registry_.node_by_id(id)->constructed(pos);
   }
   return true;
 }

@@ -478,115 +478,134 @@ void LightModel::recompute(const Box& box) const {
   });
 }
 
-// The cells of the loaded blocks as the relighting after a few changes walks them: content
-// and stored light, through a cache of the blocks of a 2 x 2 x 2 neighbourhood (one entry per
-// parity of the block coordinates), since neighbours mostly share a block or the next.
+// The cells of the loaded blocks as the relighting after a few changes walks them. A cell is
+// one number: the block's place in a table of the blocks met so far, and the node index in
+// that block. Each block is looked up in the map once and its six neighbours once each, so a
+// step to a neighbour cell is a step in the array or one table read.
 class LightModel::Cells {
  public:
+  using Cell = std::uint32_t;
+  // Where the block is not loaded.
+  static constexpr Cell none = ~Cell{0};
+  // The order of the sides of a cell: -x, +x, -y, +y, -z, +z.
+  static constexpr std::size_t down = 2;
+  static constexpr std::size_t up = 3;
+  static constexpr std::size_t side_count = 6;
+
   explicit Cells(const LightModel& model) : model_(model) {}
 
-  // Goes to a cell; false where its block is not loaded. The cell is the base of side().
-  bool at(const NodePos& pos) {
-    const bool loaded = lookup(pos);
-    base_ = current_;
-    base_index_ = index_;
-    base_pos_ = pos;
-    return loaded;
-  }
-  // Goes to the neighbour of the base cell on side d of sides (the base must be loaded);
-  // false where its block is not loaded. Inside the block it is one step in the array.
-  bool side(std::size_t d) {
-    const int x = static_cast<int>(base_index_ & 15);
-    const int y = static_cast<int>((base_index_ >> 4) & 15);
-    const int z = static_cast<int>(base_index_ >> 8);
-    const NodePos& step = sides[d];
-    const int nx = x + step.x;
-    const int ny = y + step.y;
-    const int nz = z + step.z;
-    if (((nx | ny | nz) & ~15) == 0) {
-      current_ = base_;
-      index_ = static_cast<std::size_t>((nz * block_size + ny) * block_size + nx);
-      return true;
-    }
-    return lookup(base_pos_ + step);
-  }
-
-  static constexpr std::array<NodePos, 6> sides{NodePos{-1, 0, 0}, NodePos{1, 0, 0},
-                                                NodePos{0, -1, 0}, NodePos{0, 1, 0},
-                                                NodePos{0, 0, -1}, NodePos{0, 0, 1}};
-  static constexpr std::size_t down = 2;
-
- private:
-  bool lookup(const NodePos& pos) {
+  // The cell at a position.
+  [[nodiscard]] Cell at(const NodePos& pos) {
     const NodePos bp = block_pos_of(pos);
     const std::int64_t key = pos_key(bp);
-    Entry& entry =
-        entries_[static_cast<std::size_t>((bp.x & 1) | ((bp.y & 1) << 1) | ((bp.z & 1) << 2))];
-    if (!entry.valid || entry.key != key) {
-      entry.key = key;
-      entry.valid = true;
-      entry.block = model_.map_.is_block_loaded(bp) ? model_.map_.find_block(bp) : nullptr;
-      entry.light = nullptr;
-      if (entry.block != nullptr) {
-        auto& slot = model_.light_[key];
-        if (!slot) slot = std::make_unique<BlockLight>();
-        entry.light = slot.get();
-      }
+    std::int32_t number = -1;
+    for (std::size_t b = 0; b < blocks_.size(); ++b) {
+      if (blocks_[b].key == key) number = static_cast<std::int32_t>(b);
     }
-    current_ = &entry;
-    index_ = static_cast<std::size_t>(Block::index_of(pos));
-    return entry.block != nullptr;
+    if (number < 0) number = add(bp);
+    return cell(number, static_cast<std::uint32_t>(Block::index_of(pos)));
   }
+  // The neighbour of a loaded cell on side d.
+  [[nodiscard]] Cell side(Cell c, std::size_t d) {
+    const Step& step = steps[d];
+    const std::uint32_t index = c & index_mask;
+    if ((index & step.mask) != step.edge) return c + static_cast<std::uint32_t>(step.inside);
+    Entry& entry = blocks_[c >> index_bits];
+    std::int32_t number = entry.next[d];
+    if (number == unknown) {
+      number = add(entry.block_pos + step.offset);
+      blocks_[c >> index_bits].next[d] = number;  // add may have moved the table
+    }
+    return cell(number, index + static_cast<std::uint32_t>(step.wrap));
+  }
+  // The block position of a loaded cell.
+  [[nodiscard]] NodePos block_pos(Cell c) const { return blocks_[c >> index_bits].block_pos; }
 
- public:
-  // Of the cell of the last at() that found a loaded block.
-  [[nodiscard]] int level(int shift) const {
-    return (current_->light->levels[index_] >> shift) & 15;
+  [[nodiscard]] int level(Cell c, int shift) const {
+    return (blocks_[c >> index_bits].light->levels[c & index_mask] >> shift) & 15;
   }
-  void set_level(int shift, int value) {
-    std::uint8_t& packed = current_->light->levels[index_];
+  void set_level(Cell c, int shift, int value) {
+    std::uint8_t& packed = blocks_[c >> index_bits].light->levels[c & index_mask];
     packed = static_cast<std::uint8_t>((packed & ~(15 << shift)) | (value << shift));
   }
-  [[nodiscard]] ContentLight content() const {
-    return model_.content_light(current_->block->content[index_]);
+  [[nodiscard]] ContentLight content(Cell c) const {
+    return model_.content_light(blocks_[c >> index_bits].block->content[c & index_mask]);
   }
 
  private:
+  static constexpr int index_bits = 12;
+  static constexpr std::uint32_t index_mask = (1U << index_bits) - 1;
+  static constexpr std::int32_t unknown = -1;
+  static constexpr std::int32_t not_loaded = -2;
+
+  // A step to a side: inside the block while (index & mask) != edge, else into the next block.
+  struct Step {
+    std::uint32_t mask;
+    std::uint32_t edge;
+    std::int32_t inside;  // index change inside the block
+    std::int32_t wrap;    // index change into the next block
+    NodePos offset;       // to the next block
+  };
+  static constexpr std::array<Step, side_count> steps{
+      Step{0x00f, 0x000, -1, 15, {-1, 0, 0}},     Step{0x00f, 0x00f, 1, -15, {1, 0, 0}},
+      Step{0x0f0, 0x000, -16, 240, {0, -1, 0}},   Step{0x0f0, 0x0f0, 16, -240, {0, 1, 0}},
+      Step{0xf00, 0x000, -256, 3840, {0, 0, -1}}, Step{0xf00, 0xf00, 256, -3840, {0, 0, 1}}};
+
   struct Entry {
     std::int64_t key = 0;
-    bool valid = false;
+    NodePos block_pos;
     const Block* block = nullptr;
     BlockLight* light = nullptr;
+    std::array<std::int32_t, side_count> next{unknown, unknown, unknown, unknown, unknown, unknown};
   };
+
+  [[nodiscard]] static Cell cell(std::int32_t number, std::uint32_t index) {
+    return number < 0 ? none : (static_cast<Cell>(number) << index_bits) | index;
+  }
+  // The table number of a block, entered now; not_loaded where it is not loaded.
+  std::int32_t add(const NodePos& bp) {
+    const Map& map = model_.map_;
+    if (!map.is_block_loaded(bp)) return not_loaded;
+    const std::int64_t key = pos_key(bp);
+    for (std::size_t b = 0; b < blocks_.size(); ++b) {
+      if (blocks_[b].key == key) return static_cast<std::int32_t>(b);
+    }
+    auto& slot = model_.light_[key];
+    if (!slot) slot = std::make_unique<BlockLight>();
+    blocks_.push_back(Entry{key, bp, map.find_block(bp), slot.get()});
+    return static_cast<std::int32_t>(blocks_.size() - 1);
+  }
+
   const LightModel& model_;
-  std::array<Entry, 8> entries_{};
-  Entry* current_ = nullptr;
-  std::size_t index_ = 0;
-  Entry* base_ = nullptr;
-  std::size_t base_index_ = 0;
-  NodePos base_pos_;
+  std::vector<Entry> blocks_;
 };
 
 void LightModel::relight_changes() const {
   std::vector<NodePos> changes = std::move(changes_);
   changes_.clear();
   Cells cells(*this);
-  constexpr auto& sides = Cells::sides;
+  using Cell = Cells::Cell;
+  constexpr Cell none = Cells::none;
   constexpr std::size_t down = Cells::down;
   struct Removed {
-    NodePos pos;
+    Cell cell;
     int level;
   };
+  std::vector<Cell> changed;
+  for (const NodePos& c : changes) {
+    if (const Cell cell = cells.at(c); cell != none) changed.push_back(cell);
+  }
   std::vector<Removed> removed;
-  std::vector<NodePos> reseed;
-  std::array<std::vector<NodePos>, 16> buckets;
+  std::vector<Cell> reseed;
+  std::array<std::vector<Cell>, 16> buckets;
 
   // Whether sunlight falls straight into a cell that lets it through: from a sunlit cell
   // above, or from above the highest loaded block of the column.
-  auto sun_from_above = [&](const NodePos& pos) {
-    const NodePos above = pos + NodePos{0, 1, 0};
-    if (cells.at(above)) return cells.level(0) == sunlight_level;
-    const NodePos column = block_pos_of(above);
+  auto sun_from_above = [&](Cell c) {
+    const Cell above = cells.side(c, Cells::up);
+    if (above != none) return cells.level(above, 0) == sunlight_level;
+    // Only a step out of the block's top finds no loaded block.
+    const NodePos column = cells.block_pos(c) + NodePos{0, 1, 0};
     const auto top = top_block_y(column.x, column.z);
     return top && column.y > *top;
   };
@@ -598,26 +617,26 @@ void LightModel::relight_changes() const {
     reseed.clear();
     // Take away every level that may have come through a changed node: levels that fall
     // from it (and, by day, full sunlight straight below full sunlight).
-    for (const NodePos& c : changes) {
-      if (!cells.at(c)) continue;
-      const int level = cells.level(shift);
-      if (level == 0) reseed.push_back(c);
-      if (level == 0) continue;
-      cells.set_level(shift, 0);
+    for (const Cell c : changed) {
+      const int level = cells.level(c, shift);
+      if (level == 0) {
+        reseed.push_back(c);
+        continue;
+      }
+      cells.set_level(c, shift, 0);
       removed.push_back({c, level});
     }
     for (std::size_t k = 0; k < removed.size(); ++k) {
       const Removed r = removed[k];
-      static_cast<void>(cells.at(r.pos));
-      for (std::size_t d = 0; d < sides.size(); ++d) {
-        const NodePos n = r.pos + sides[d];
-        if (!cells.side(d)) continue;
-        const int level = cells.level(shift);
+      for (std::size_t d = 0; d < Cells::side_count; ++d) {
+        const Cell n = cells.side(r.cell, d);
+        if (n == none) continue;
+        const int level = cells.level(n, shift);
         if (level == 0) continue;
         const bool falls = level < r.level || (day && d == down && r.level == sunlight_level &&
                                                level == sunlight_level);
         if (falls) {
-          cells.set_level(shift, 0);
+          cells.set_level(n, shift, 0);
           removed.push_back({n, level});
         } else {
           // Light that stays spreads back into what was taken away.
@@ -627,45 +646,43 @@ void LightModel::relight_changes() const {
     }
     // What the emptied and changed cells hold of themselves: their source, and direct
     // sunlight.
-    auto reseed_cell = [&](const NodePos& p) {
-      if (!cells.at(p)) return;
-      const ContentLight cl = cells.content();
+    auto reseed_cell = [&](Cell p) {
+      const ContentLight cl = cells.content(p);
       int value = cl.source;
-      if (day && (cl.flags & cell_sun) != 0) {
-        if (sun_from_above(p)) value = sunlight_level;
-        static_cast<void>(cells.at(p));  // back from the cell above
-      }
-      if (value <= cells.level(shift)) return;
-      cells.set_level(shift, value);
+      if (day && (cl.flags & cell_sun) != 0 && sun_from_above(p)) value = sunlight_level;
+      if (value <= cells.level(p, shift)) return;
+      cells.set_level(p, shift, value);
       buckets[static_cast<std::size_t>(value)].push_back(p);
     };
-    for (const NodePos& p : reseed) reseed_cell(p);
-    for (const Removed& r : removed) reseed_cell(r.pos);
+    for (const Cell p : reseed) reseed_cell(p);
+    for (const Removed& r : removed) reseed_cell(r.cell);
     // A changed node that now carries light takes it from its neighbours.
-    for (const NodePos& c : changes) {
-      if (!cells.at(c) || (cells.content().flags & cell_carries) == 0) continue;
-      for (std::size_t d = 0; d < sides.size(); ++d) {
-        if (!cells.side(d)) continue;
-        const int level = cells.level(shift);
-        if (level > 1) buckets[static_cast<std::size_t>(level)].push_back(c + sides[d]);
+    for (const Cell c : changed) {
+      if ((cells.content(c).flags & cell_carries) == 0) continue;
+      for (std::size_t d = 0; d < Cells::side_count; ++d) {
+        const Cell n = cells.side(c, d);
+        if (n == none) continue;
+        const int level = cells.level(n, shift);
+        if (level > 1) buckets[static_cast<std::size_t>(level)].push_back(n);
       }
     }
     // Spread, highest levels first, so every cell settles at its highest level.
     for (int l = sunlight_level; l >= 2; --l) {
       auto& bucket = buckets[static_cast<std::size_t>(l)];
       for (std::size_t k = 0; k < bucket.size(); ++k) {
-        const NodePos p = bucket[k];
-        if (!cells.at(p) || cells.level(shift) != l) continue;  // raised since it was queued
-        for (std::size_t d = 0; d < sides.size(); ++d) {
-          if (!cells.side(d)) continue;
-          const std::uint8_t flags = cells.content().flags;
+        const Cell p = bucket[k];
+        if (cells.level(p, shift) != l) continue;  // raised since it was queued
+        for (std::size_t d = 0; d < Cells::side_count; ++d) {
+          const Cell n = cells.side(p, d);
+          if (n == none) continue;
+          const std::uint8_t flags = cells.content(n).flags;
           if ((flags & cell_carries) == 0) continue;
           const int offer = day && d == down && l == sunlight_level && (flags & cell_sun) != 0
                                 ? sunlight_level
                                 : l - 1;
-          if (offer <= cells.level(shift)) continue;
-          cells.set_level(shift, offer);
-          buckets[static_cast<std::size_t>(offer)].push_back(p + sides[d]);
+          if (offer <= cells.level(n, shift)) continue;
+          cells.set_level(n, shift, offer);
+          buckets[static_cast<std::size_t>(offer)].push_back(n);
         }
       }
       bucket.clear();

@@ -612,12 +612,12 @@ class Map {
 
   [[nodiscard]] const Slot* find_slot(const NodePos& block_pos) const {
     const std::int64_t key = pos_key(block_pos);
-    if (cached_slot_ != nullptr && cached_key_ == key) return cached_slot_;
+    CachedSlot& cached = slot_cache_[slot_cache_index(key)];
+    if (cached.slot != nullptr && cached.key == key) return cached.slot;
     auto it = blocks_.find(key);
     if (it == blocks_.end()) return nullptr;
-    cached_key_ = key;
-    cached_slot_ = &it->second;
-    return cached_slot_;
+    cached = {key, &it->second};
+    return cached.slot;
   }
   [[nodiscard]] Slot* find_slot(const NodePos& block_pos) {
     return const_cast<Slot*>(static_cast<const Map&>(*this).find_slot(block_pos));
@@ -718,14 +718,24 @@ class Map {
   std::deque<MetaChangeCallback> meta_change_callbacks_;
   void meta_changed(const NodePos& pos);
   std::deque<RegionChangeCallback> region_change_callbacks_;
-  // Keeps the block's content index current and tells the node-change callbacks.
-  void content_changed(Slot& slot, const NodePos& pos, ContentId old_id, ContentId new_id);
 
   // By pos_key of the block position. The hash map's elements never move; drop_block, the one
-  // place that erases a slot, clears the one-entry lookup cache.
+  // place that erases a slot, clears the lookup cache.
   std::unordered_map<std::int64_t, Slot> blocks_;
-  mutable std::int64_t cached_key_ = 0;
-  mutable const Slot* cached_slot_ = nullptr;
+  // The slots found last, one per few bits of x ^ y ^ z of the block position, so that runs of
+  // lookups through a few neighbouring blocks (a row of nodes across blocks) hash nothing.
+  struct CachedSlot {
+    std::int64_t key = 0;
+    const Slot* slot = nullptr;
+  };
+  static constexpr std::size_t slot_cache_size = 16;
+  [[nodiscard]] static std::size_t slot_cache_index(std::int64_t key) {
+    const auto bits = static_cast<std::uint64_t>(key);
+    return static_cast<std::size_t>(bits ^ (bits >> map_detail::key_bits) ^
+                                    (bits >> (2 * map_detail::key_bits))) &
+           (slot_cache_size - 1);
+  }
+  mutable std::array<CachedSlot, slot_cache_size> slot_cache_{};
   // The last loaded block read, for runs of reads; cleared when a block unloads.
   mutable std::int64_t cached_block_key_ = 0;
   mutable const Block* cached_block_ = nullptr;

@@ -96,6 +96,41 @@ NodeRef Map::get_node(const NodePos& pos) const {
   return {registry_.content_name(id), block->param1[i], block->param2[i], id};
 }
 
+// Inline: each node write is one call, with the choices known where it is made.
+inline bool Map::write_content(Slot& found, const NodePos& pos, ContentId id, std::uint8_t param1,
+                               std::uint8_t param2, bool run_hooks, SwapParam1 param1_mode) {
+  Slot* slot = &found;
+  const auto i = static_cast<std::size_t>(Block::index_of(pos));
+  if (run_hooks && (hooks_of(slot->block->content[i]) & hook_destructed) != 0) {
+    registry_.node_by_id(slot->block->content[i])->destructed(pos);
+    // The hook may have changed anything, unloading included: look the block up again.
+    slot = loaded_slot_at(pos);
+    if (slot == nullptr) return false;
+  }
+  Block& block = *slot->block;
+  const ContentId old_id = block.content[i];
+  block.content[i] = id;
+  if (param1_mode == SwapParam1::replace) block.param1[i] = param1;
+  block.param2[i] = param2;
+  if (run_hooks) {
+    if (!block.meta.empty()) block.meta.erase(static_cast<int>(i));
+    if (!block.timers.empty()) block.timers.erase(static_cast<int>(i));
+  }
+  if (old_id != id) {
+    ++layout_revision_;
+    slot->index.change(static_cast<int>(i), old_id, id);
+    // By index: a callback may register another, and the deque keeps the running one in place.
+    for (std::size_t k = 0; k < node_change_callbacks_.size(); ++k) {
+      node_change_callbacks_[k](pos, old_id, id);
+    }
+  }
+
+  if (run_hooks && (hooks_of(id) & hook_constructed) != 0) {
+    registry_.node_by_id(id)->constructed(pos);
+  }
+  return true;
+}
+
 bool Map::set_node(const NodePos& pos, const Node& node) {
   Slot* slot = loaded_slot_at(pos);
   if (slot == nullptr) return false;
@@ -137,43 +172,6 @@ std::uint8_t Map::refresh_hooks(ContentId id) const {
     hooks_.push_back(hooks);
   }
   return hooks_[id];
-}
-
-bool Map::write_content(Slot& found, const NodePos& pos, ContentId id, std::uint8_t param1,
-                        std::uint8_t param2, bool run_hooks, SwapParam1 param1_mode) {
-  Slot* slot = &found;
-  const auto i = static_cast<std::size_t>(Block::index_of(pos));
-  if (run_hooks && (hooks_of(slot->block->content[i]) & hook_destructed) != 0) {
-    registry_.node_by_id(slot->block->content[i])->destructed(pos);
-    // The hook may have changed anything, unloading included: look the block up again.
-    slot = loaded_slot_at(pos);
-    if (slot == nullptr) return false;
-  }
-  Block& block = *slot->block;
-  const ContentId old_id = block.content[i];
-  block.content[i] = id;
-  if (param1_mode == SwapParam1::replace) block.param1[i] = param1;
-  block.param2[i] = param2;
-  if (run_hooks) {
-    if (!block.meta.empty()) block.meta.erase(static_cast<int>(i));
-    if (!block.timers.empty()) block.timers.erase(static_cast<int>(i));
-  }
-  if (old_id != id) content_changed(*slot, pos, old_id, id);
-
-  if (run_hooks && (hooks_of(id) & hook_constructed) != 0) {
-    registry_.node_by_id(id)->constructed(pos);
-  }
-  return true;
-}
-
-void Map::content_changed(Slot& slot, const NodePos& pos, ContentId old_id, ContentId new_id) {
-  if (old_id == new_id) return;
-  ++layout_revision_;
-  slot.index.change(Block::index_of(pos), old_id, new_id);
-  // By index: a callback may register another, and the deque keeps the running one in place.
-  for (std::size_t k = 0; k < node_change_callbacks_.size(); ++k) {
-    node_change_callbacks_[k](pos, old_id, new_id);
-  }
 }
 
 const ContentIndex* Map::content_index(const NodePos& block_pos) const {
@@ -413,7 +411,7 @@ bool Map::drop_block(const NodePos& block_pos) {
   if (it == blocks_.end() || it->second.loaded || it->second.changed) return false;
   blocks_.erase(it);
   ++layout_revision_;
-  cached_slot_ = nullptr;
+  slot_cache_.fill({});
   cached_block_ = nullptr;
   dropped_.insert(key);
   return true;

@@ -359,4 +359,28 @@ TEST(LightIncremental, EachChangeOfATableAgreesWithAFullRecompute) {
   }
 }
 
+// What a content id lets through and gives off is read again once registrations change: a
+// node placed before it was registered and again afterwards lights as registered.
+TEST(LightIncremental, ANodeRegisteredAfterTheModelLightsAsRegistered) {
+  engine::Registry registry;
+  engine::Log log;
+  engine::Map map(registry, log);
+  register_light_nodes(registry);
+  map.load_area(area_lo, area_hi);
+  for (int z = area_lo.z; z <= area_hi.z; ++z)
+    for (int x = area_lo.x; x <= area_hi.x; ++x) map.set_node({x, 8, z}, Node{"test:stone"});
+  engine::LightModel model(map);
+  const NodePos lamp{4, 3, 4};
+  map.set_node(lamp, Node{"later:lamp"});
+  EXPECT_EQ(model.levels_at(lamp), (LightLevels{0, 0}));
+  ASSERT_TRUE(registry.register_node("later:lamp", NodeDef{.lit = true, .light_source = 12}));
+  map.set_node(lamp, Node{"air"});
+  map.set_node(lamp, Node{"later:lamp"});
+  EXPECT_EQ(model.levels_at(lamp), (LightLevels{12, 12}));
+  EXPECT_EQ(model.levels_at(lamp + NodePos{2, 0, 0}), (LightLevels{10, 10}));
+  const auto relit = model.levels_at(lamp + NodePos{5, 1, 3});
+  model.relight_box(area_lo, area_hi);
+  EXPECT_EQ(model.levels_at(lamp + NodePos{5, 1, 3}), relit);
+}
+
 }  // namespace

@@ -160,6 +160,22 @@ TEST_F(MapTest, ANameSetBeforeItsAliasExistedResolvesThroughTheAliasAfterwards) 
   EXPECT_EQ(map.get_node({3, 0, 0}).name, "test:stone");
 }
 
+// The map remembers which ids have hooks; what registrations change after writes began
+// counts: a node registered later, a name written before it was registered, a forced alias.
+TEST_F(MapTest, HooksFollowRegistrationsMadeAfterWritesBegan) {
+  ASSERT_TRUE(map.set_node(origin, {"test:stone"}));
+  ASSERT_TRUE(map.set_node({1, 0, 0}, {"later:hooked"}));  // not a node yet: no hook
+  NodeDef later;
+  later.constructed = [this](const NodePos& p) { hooks.push_back("later on " + pos_text(p)); };
+  later.destructed = [this](const NodePos& p) { hooks.push_back("later off " + pos_text(p)); };
+  ASSERT_TRUE(registry.register_node("later:hooked", std::move(later)));
+  ASSERT_TRUE(map.set_node({1, 0, 0}, {"test:stone"}));
+  ASSERT_TRUE(map.set_node({2, 0, 0}, {"later:hooked"}));
+  ASSERT_TRUE(registry.register_forced_alias("test:stone", "test:hooked"));
+  ASSERT_TRUE(map.set_node(origin, {"test:wood"}));  // the stone written before is hooked now
+  EXPECT_THAT(hooks, ElementsAre("later off (1,0,0)", "later on (2,0,0)", "destructed (0,0,0)"));
+}
+
 // Writes by id behave as the writes by name: hooks, metadata and timers, params, the
 // content index and unloaded blocks.
 TEST_F(MapTest, WritesByContentIdMatchWritesByName) {

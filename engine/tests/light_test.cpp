@@ -250,17 +250,28 @@ TEST(LightJoin, OpenAirIsSunlitAfterTheLoadsOfAJoiningPlayer) {
 const NodePos area_lo{-16, -16, -16};
 const NodePos area_hi{31, 31, 15};
 
+// The light nodes and a map with the area loaded, under a stone roof at y = 8 from the low x
+// of the area to roof_end.
+struct RoofedArea {
+  engine::Registry registry;
+  engine::Log log;
+  engine::Map map{registry, log};
+  explicit RoofedArea(int roof_end) {
+    register_light_nodes(registry);
+    map.load_area(area_lo, area_hi);
+    for (int z = area_lo.z; z <= area_hi.z; ++z)
+      for (int x = area_lo.x; x <= roof_end; ++x) map.set_node({x, 8, z}, Node{"test:stone"});
+  }
+};
+
 // The model follows changes one by one; a model built afresh over a copy of the map computes
 // everything at once. They must agree on every node.
 TEST(LightIncremental, AgreesWithAFreshComputeAfterRandomChanges) {
-  engine::Registry registry;
-  engine::Log log;
-  engine::Map map(registry, log);
-  register_light_nodes(registry);
-  map.load_area(area_lo, area_hi);
   // A roof over most of the area, so shade, sideways light and sources all matter.
-  for (int z = area_lo.z; z <= area_hi.z; ++z)
-    for (int x = area_lo.x; x <= 23; ++x) map.set_node({x, 8, z}, Node{"test:stone"});
+  RoofedArea area(23);
+  engine::Registry& registry = area.registry;
+  engine::Log& log = area.log;
+  engine::Map& map = area.map;
   engine::LightModel model(map);
   const std::vector<std::string> names{"air",        "air",      "test:stone", "test:stone",
                                        "test:glass", "test:ice", "test:torch", "test:lamp"};
@@ -362,13 +373,9 @@ TEST(LightIncremental, EachChangeOfATableAgreesWithAFullRecompute) {
 // What a content id lets through and gives off is read again once registrations change: a
 // node placed before it was registered and again afterwards lights as registered.
 TEST(LightIncremental, ANodeRegisteredAfterTheModelLightsAsRegistered) {
-  engine::Registry registry;
-  engine::Log log;
-  engine::Map map(registry, log);
-  register_light_nodes(registry);
-  map.load_area(area_lo, area_hi);
-  for (int z = area_lo.z; z <= area_hi.z; ++z)
-    for (int x = area_lo.x; x <= area_hi.x; ++x) map.set_node({x, 8, z}, Node{"test:stone"});
+  RoofedArea area(area_hi.x);
+  engine::Registry& registry = area.registry;
+  engine::Map& map = area.map;
   engine::LightModel model(map);
   const NodePos lamp{4, 3, 4};
   map.set_node(lamp, Node{"later:lamp"});

@@ -257,6 +257,67 @@ TEST(BlockRecord, ObjectsOfAFirstVersionRecordCountAsStoredAtTheRecordsTime) {
   EXPECT_EQ(decoded->objects, expected);
 }
 
+// The encoder writes the zlib wrapper and its checksum itself: the stream of every record must
+// be the very bytes zlib's own wrapper gives for the body at the fastest level.
+TEST(BlockRecord, StreamIsTheOneZlibWritesForTheBody) {
+  engine::Registry registry;
+  std::vector<engine::ContentId> ids;
+  for (int i = 0; i < 300; ++i) {
+    const std::string name = "test:n" + std::to_string(i);
+    ASSERT_TRUE(registry.register_node(name, {}).ok());
+    ids.push_back(registry.content_id(name));
+  }
+  Block uniform;
+  uniform.content.fill(ids[0]);
+  Block full;  // every byte of the params at its largest, 300 names
+  full.param1.fill(255);
+  full.param2.fill(255);
+  for (int i = 0; i < engine::block_volume; ++i) full.content[i] = ids[i % ids.size()];
+  Block mixed;  // a seeded scatter of a few names, with metadata and a timer
+  std::uint32_t seed = 12345;
+  for (int i = 0; i < engine::block_volume; ++i) {
+    seed = seed * 1664525u + 1013904223u;
+    mixed.content[i] = ids[(seed >> 24) % 5];
+    mixed.param1[i] = static_cast<std::uint8_t>(seed >> 8);
+    mixed.param2[i] = static_cast<std::uint8_t>(seed >> 16);
+  }
+  mixed.meta.emplace(3, engine::NodeMeta(&registry));
+  mixed.meta.at(3).set_text("infotext", std::string(7000, 'x'));
+  mixed.timers[3] = {2, 0.5};
+  const std::vector<engine::StoredObject> objects = {{"test:mob", {1, 2, 3}, "hp=3", 1.5}};
+  const std::vector<std::pair<const char*, std::string>> cases = {
+      {"one node throughout", engine::encode_block_record(&uniform, 0, {}, registry)},
+      {"largest params", engine::encode_block_record(&full, 0, {}, registry)},
+      {"mixed", engine::encode_block_record(&mixed, 2.5, objects, registry)},
+      {"objects only", engine::encode_block_record(nullptr, 1, objects, registry)},
+  };
+  for (const auto& [what, bytes] : cases) {
+    std::size_t stream = 1;  // after the version byte and the size varint
+    std::uint64_t size = 0;
+    for (int shift = 0;; shift += 7) {
+      const auto b = static_cast<unsigned char>(bytes[stream++]);
+      size |= std::uint64_t(b & 0x7f) << shift;
+      if ((b & 0x80) == 0) break;
+    }
+    std::string body(size, '\0');
+    uLongf body_size = size;
+    ASSERT_EQ(uncompress(reinterpret_cast<Bytef*>(body.data()), &body_size,
+                         reinterpret_cast<const Bytef*>(bytes.data() + stream),
+                         static_cast<uLong>(bytes.size() - stream)),
+              Z_OK)
+        << what;
+    ASSERT_EQ(body_size, size) << what;
+    uLongf packed_size = compressBound(static_cast<uLong>(size));
+    std::string packed(packed_size, '\0');
+    ASSERT_EQ(compress2(reinterpret_cast<Bytef*>(packed.data()), &packed_size,
+                        reinterpret_cast<const Bytef*>(body.data()), static_cast<uLong>(size),
+                        Z_BEST_SPEED),
+              Z_OK);
+    packed.resize(packed_size);
+    EXPECT_EQ(bytes.substr(stream), packed) << what;
+  }
+}
+
 TEST(BlockRecord, ObjectsOnlyRecordHasNoBlock) {
   engine::Registry registry;
   const std::vector<engine::StoredObject> objects = {{"test:mob", {100, 0, 0}, "x", 1}};

@@ -15,6 +15,10 @@
 //     u8 1 then double stored_at, or u8 0 (an entity active when saved). In version 1 every
 //     object counts as stored at the record's stored_at.
 // An inventory is: varint list count, each: name, varint width, varint size, item strings.
+//
+// The zlib stream is written as a raw deflate stream between zlib's two-byte header and the
+// big-endian Adler-32 of the body, which this file computes itself: the bytes are the ones
+// zlib's own wrapper gives at the same level, and any zlib reader takes them.
 #include <zlib.h>
 
 #include <algorithm>
@@ -45,10 +49,70 @@ constexpr std::uint64_t max_list_size = 1u << 16;
 // twentyfold (runs of one node), and the higher levels cost several times as much for a few
 // percent more.
 constexpr int compression_level = Z_BEST_SPEED;
+// zlib's largest window (32 KiB), the one its own wrapper uses by default.
+constexpr int window_bits = 15;
+// zlib's default memory level for its hash tables.
+constexpr int memory_level = 8;
+
+// The two header bytes of a zlib stream with this window and level: the method and window,
+// then the level class and the check bits that make the pair a multiple of 31.
+constexpr std::array<std::uint8_t, 2> zlib_header() {
+  const std::uint8_t method = ((window_bits - 8) << 4) | Z_DEFLATED;
+  const int level_class = compression_level < 2    ? 0
+                          : compression_level < 6  ? 1
+                          : compression_level == 6 ? 2
+                                                   : 3;
+  const int flags = level_class << 6;
+  const int check = 31 - (method * 256 + flags) % 31;
+  return {method, static_cast<std::uint8_t>(flags + check)};
+}
+
+// The Adler-32 checksum of bytes continuing from adler, as zlib computes it. Sixteen running
+// sums side by side, folded together every few thousand bytes, let the compiler add many
+// bytes a step; zlib's own loop adds one.
+std::uint32_t adler32_of(std::uint32_t adler, std::string_view bytes) {
+  constexpr std::uint32_t modulus = 65521;
+  constexpr std::size_t lanes = 16;
+  // The most bytes whose sums cannot overflow 32 bits before they are folded.
+  constexpr std::size_t run_limit = 5552 / lanes * lanes;
+  const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+  std::size_t n = bytes.size();
+  std::uint64_t a = adler & 0xffff;
+  std::uint64_t b = adler >> 16;
+  while (n >= lanes) {
+    const std::size_t run = std::min(n, run_limit) / lanes * lanes;
+    // sums[l]: the bytes of lane l so far; weighted[l]: the sum of sums[l] before each step.
+    std::array<std::uint32_t, lanes> sums{};
+    std::array<std::uint32_t, lanes> weighted{};
+    for (std::size_t step = 0; step < run / lanes; ++step) {
+      for (std::size_t l = 0; l < lanes; ++l) {
+        weighted[l] += sums[l];
+        sums[l] += p[l];
+      }
+      p += lanes;
+    }
+    // Byte i of the run adds (run - i) times to b.
+    std::uint64_t sum = 0;
+    std::uint64_t weight = 0;
+    for (std::size_t l = 0; l < lanes; ++l) {
+      sum += sums[l];
+      weight += lanes * (std::uint64_t{weighted[l]} + sums[l]) - l * std::uint64_t{sums[l]};
+    }
+    b = (b + a * run + weight) % modulus;
+    a = (a + sum) % modulus;
+    n -= run;
+  }
+  for (; n > 0; --n) {
+    a += *p++;
+    b += a;
+  }
+  return static_cast<std::uint32_t>((b % modulus) << 16 | (a % modulus));
+}
 
 class ByteWriter {
  public:
-  ByteWriter() { out_.reserve(4 * block_volume + 256); }
+  // Room for a block's node arrays, or for `reserve` bytes.
+  explicit ByteWriter(std::size_t reserve = 4 * block_volume + 256) { out_.reserve(reserve); }
   void u8(std::uint8_t v) { out_.push_back(static_cast<char>(v)); }
   void u16(std::uint16_t v) {
     const std::array<char, 2> b{static_cast<char>(v & 0xff), static_cast<char>(v >> 8)};
@@ -241,12 +305,11 @@ std::vector<StoredObject> read_objects(ByteReader& r, std::uint8_t version,
 }
 
 // The name table of a block in order of first appearance, so equal blocks give equal bytes.
-// Looked up by content id in a table kept across blocks, of which clear() resets only the
-// entries used.
+// Looked up by content id in a table of every id, kept across blocks, of which clear() resets
+// only the entries used.
 class NameTable {
  public:
   std::uint16_t local(ContentId id) {
-    if (id >= local_of_.size()) local_of_.resize(std::size_t{id} + 1, none);
     std::uint16_t& l = local_of_[id];
     if (l == none) {
       l = static_cast<std::uint16_t>(order_.size());
@@ -263,7 +326,8 @@ class NameTable {
  private:
   // A block has at most block_volume names, so no index reaches this.
   static constexpr std::uint16_t none = 0xffff;
-  std::vector<std::uint16_t> local_of_;
+  std::vector<std::uint16_t> local_of_ =
+      std::vector<std::uint16_t>(std::size_t{std::numeric_limits<ContentId>::max()} + 1, none);
   std::vector<ContentId> order_;
 };
 
@@ -453,35 +517,48 @@ Status decode_inventory(std::string_view bytes, Inventory& into) {
   return Status::success();
 }
 
-// One deflate state for a run of records: deflateReset instead of a fresh state per block.
+// One raw deflate state for a run of records (deflateReset instead of a fresh state per
+// block) and the buffers the records are built in.
 struct BlockRecordEncoder::Stream {
   Stream() {
     // Only an allocation failure can fail here, and that is a broken contract of the process.
-    const int rc = deflateInit(&z, compression_level);
+    const int rc = deflateInit2(&z, compression_level, Z_DEFLATED, -window_bits, memory_level,
+                                Z_DEFAULT_STRATEGY);
     ENGINE_ASSERT(rc == Z_OK);
   }
   ~Stream() { deflateEnd(&z); }
   Stream(const Stream&) = delete;
   Stream& operator=(const Stream&) = delete;
 
-  // Appends the zlib stream of body to out.
-  void compress(const std::string& body, std::string& out) {
+  // Appends the zlib stream of `in` to out.
+  void compress(std::string_view in, std::string& out) {
     const int reset = deflateReset(&z);
     ENGINE_ASSERT(reset == Z_OK);
-    const std::size_t start = out.size();
-    out.resize(start + deflateBound(&z, static_cast<uLong>(body.size())));
-    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(body.data()));
-    z.avail_in = static_cast<uInt>(body.size());
-    z.next_out = reinterpret_cast<Bytef*>(out.data() + start);
-    z.avail_out = static_cast<uInt>(out.size() - start);
+    const std::size_t bound = deflateBound(&z, static_cast<uLong>(in.size()));
+    // Grown, never shrunk: no bytes are cleared for a block the buffer already fits.
+    if (packed.size() < bound) packed.resize(bound);
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(in.data()));
+    z.avail_in = static_cast<uInt>(in.size());
+    z.next_out = packed.data();
+    z.avail_out = static_cast<uInt>(packed.size());
     const int rc = deflate(&z, Z_FINISH);
     ENGINE_ASSERT(rc == Z_STREAM_END);
-    out.resize(start + z.total_out);
+
+    constexpr std::array<std::uint8_t, 2> header = zlib_header();
+    const std::uint32_t check = adler32_of(1, in);
+    const std::array<std::uint8_t, 4> trailer{
+        static_cast<std::uint8_t>(check >> 24), static_cast<std::uint8_t>(check >> 16),
+        static_cast<std::uint8_t>(check >> 8), static_cast<std::uint8_t>(check)};
+    out.reserve(out.size() + header.size() + z.total_out + trailer.size());
+    out.append(reinterpret_cast<const char*>(header.data()), header.size());
+    out.append(reinterpret_cast<const char*>(packed.data()), z.total_out);
+    out.append(reinterpret_cast<const char*>(trailer.data()), trailer.size());
   }
 
   z_stream z{};
   ByteWriter body;
   NameTable names;
+  std::vector<Bytef> packed;
 };
 
 BlockRecordEncoder::BlockRecordEncoder() : stream_(std::make_unique<Stream>()) {}
@@ -500,10 +577,10 @@ std::string BlockRecordEncoder::encode(const Block* block, double stored_at,
   if (block != nullptr) write_nodes(body, stream_->names, *block, same, registry, log, block_pos);
   write_objects(body, objects);
 
-  ByteWriter out;
-  out.u8(block_record_version);
-  out.varint(body.bytes().size());
-  std::string bytes = out.take();
+  ByteWriter head(0);
+  head.u8(block_record_version);
+  head.varint(body.bytes().size());
+  std::string bytes = head.take();
   stream_->compress(body.bytes(), bytes);
   return bytes;
 }

@@ -126,6 +126,37 @@ class RawDb {
 
 // --- The block record -------------------------------------------------------------------
 
+// A record body written by hand, as an earlier version wrote it, and packed into a record.
+struct HandRecord {
+  std::string body;
+  void varint(std::uint64_t v) {
+    for (; v >= 0x80; v >>= 7) body.push_back(static_cast<char>((v & 0x7f) | 0x80));
+    body.push_back(static_cast<char>(v));
+  }
+  void f64(double v) {
+    const auto bits = std::bit_cast<std::uint64_t>(v);
+    for (int i = 0; i < 8; ++i) body.push_back(static_cast<char>(bits >> (8 * i)));
+  }
+  void text(const std::string& t) {
+    varint(t.size());
+    body += t;
+  }
+  // The version byte, the body size and the zlib stream of the body.
+  [[nodiscard]] std::string pack(std::uint8_t version) const {
+    uLongf size = compressBound(static_cast<uLong>(body.size()));
+    std::string packed(size, '\0');
+    EXPECT_EQ(
+        compress(reinterpret_cast<Bytef*>(packed.data()), &size,
+                 reinterpret_cast<const Bytef*>(body.data()), static_cast<uLong>(body.size())),
+        Z_OK);
+    packed.resize(size);
+    HandRecord head;
+    head.body.push_back(static_cast<char>(version));
+    head.varint(body.size());
+    return head.body + packed;
+  }
+};
+
 TEST(BlockRecord, RoundTripsNodesParamsMetadataInventoriesTimersAndObjects) {
   engine::Registry registry;
   ASSERT_TRUE(registry.register_node("test:stone", {}).ok());
@@ -219,36 +250,16 @@ TEST(BlockRecord, BlockOfOneNodeThroughoutRoundTripsWithItsMetadataAndTimers) {
 
 // A record as the first version wrote it: its objects carried no time of their own.
 TEST(BlockRecord, ObjectsOfAFirstVersionRecordCountAsStoredAtTheRecordsTime) {
-  std::string body;
-  auto varint = [&](std::uint64_t v) {
-    for (; v >= 0x80; v >>= 7) body.push_back(static_cast<char>((v & 0x7f) | 0x80));
-    body.push_back(static_cast<char>(v));
-  };
-  auto f64 = [&](double v) {
-    const auto bits = std::bit_cast<std::uint64_t>(v);
-    for (int i = 0; i < 8; ++i) body.push_back(static_cast<char>(bits >> (8 * i)));
-  };
-  auto text = [&](const std::string& t) {
-    varint(t.size());
-    body += t;
-  };
-  varint(0);  // no nodes
-  f64(12.5);
-  varint(1);
-  text("test:mob");
-  f64(1);
-  f64(2);
-  f64(3);
-  text("hp=3");
-  uLongf size = compressBound(static_cast<uLong>(body.size()));
-  std::string packed(size, '\0');
-  ASSERT_EQ(compress(reinterpret_cast<Bytef*>(packed.data()), &size,
-                     reinterpret_cast<const Bytef*>(body.data()), static_cast<uLong>(body.size())),
-            Z_OK);
-  packed.resize(size);
-  std::string bytes(1, '\x01');
-  bytes.push_back(static_cast<char>(body.size()));
-  bytes += packed;
+  HandRecord r;
+  r.varint(0);  // no nodes
+  r.f64(12.5);
+  r.varint(1);
+  r.text("test:mob");
+  r.f64(1);
+  r.f64(2);
+  r.f64(3);
+  r.text("hp=3");
+  const std::string bytes = r.pack(1);
 
   engine::Registry registry;
   auto decoded = engine::decode_block_record(bytes, registry);
@@ -257,9 +268,10 @@ TEST(BlockRecord, ObjectsOfAFirstVersionRecordCountAsStoredAtTheRecordsTime) {
   EXPECT_EQ(decoded->objects, expected);
 }
 
-// The encoder writes the zlib wrapper and its checksum itself: the stream of every record must
-// be the very bytes zlib's own wrapper gives for the body at the fastest level.
-TEST(BlockRecord, StreamIsTheOneZlibWritesForTheBody) {
+// Each way nodes are written (one node throughout; one-byte or two-byte name indices; params
+// once or per node), and the zlib stream around them, whose header and checksum the encoder
+// writes itself: zlib's own inflate must take the stream, checksum and all.
+TEST(BlockRecord, EveryNodeLayoutRoundTripsThroughAStreamZlibReads) {
   engine::Registry registry;
   std::vector<engine::ContentId> ids;
   for (int i = 0; i < 300; ++i) {
@@ -269,11 +281,13 @@ TEST(BlockRecord, StreamIsTheOneZlibWritesForTheBody) {
   }
   Block uniform;
   uniform.content.fill(ids[0]);
-  Block full;  // every byte of the params at its largest, 300 names
-  full.param1.fill(255);
-  full.param2.fill(255);
-  for (int i = 0; i < engine::block_volume; ++i) full.content[i] = ids[i % ids.size()];
-  Block mixed;  // a seeded scatter of a few names, with metadata and a timer
+  uniform.param1.fill(9);
+  Block many_names;  // 300 names, and every param byte at its largest
+  many_names.param1.fill(255);
+  many_names.param2.fill(255);
+  for (int i = 0; i < engine::block_volume; ++i) many_names.content[i] = ids[i % ids.size()];
+  many_names.param2[17] = 254;
+  Block mixed;  // a seeded scatter of a few names and params, with metadata and a timer
   std::uint32_t seed = 12345;
   for (int i = 0; i < engine::block_volume; ++i) {
     seed = seed * 1664525u + 1013904223u;
@@ -284,14 +298,21 @@ TEST(BlockRecord, StreamIsTheOneZlibWritesForTheBody) {
   mixed.meta.emplace(3, engine::NodeMeta(&registry));
   mixed.meta.at(3).set_text("infotext", std::string(7000, 'x'));
   mixed.timers[3] = {2, 0.5};
+  Block same_param1 = mixed;
+  same_param1.param1.fill(15);
+  Block same_param2 = mixed;
+  same_param2.param2.fill(0);
+  Block same_params = same_param1;
+  same_params.param2.fill(3);
   const std::vector<engine::StoredObject> objects = {{"test:mob", {1, 2, 3}, "hp=3", 1.5}};
-  const std::vector<std::pair<const char*, std::string>> cases = {
-      {"one node throughout", engine::encode_block_record(&uniform, 0, {}, registry)},
-      {"largest params", engine::encode_block_record(&full, 0, {}, registry)},
-      {"mixed", engine::encode_block_record(&mixed, 2.5, objects, registry)},
-      {"objects only", engine::encode_block_record(nullptr, 1, objects, registry)},
+  const std::vector<std::pair<const char*, const Block*>> cases = {
+      {"one node throughout", &uniform}, {"300 names", &many_names},
+      {"nothing the same", &mixed},      {"param1 the same", &same_param1},
+      {"param2 the same", &same_param2}, {"both params the same", &same_params},
+      {"objects only", nullptr},
   };
-  for (const auto& [what, bytes] : cases) {
+  for (const auto& [what, block] : cases) {
+    const std::string bytes = engine::encode_block_record(block, 2.5, objects, registry);
     std::size_t stream = 1;  // after the version byte and the size varint
     std::uint64_t size = 0;
     for (int shift = 0;; shift += 7) {
@@ -299,23 +320,63 @@ TEST(BlockRecord, StreamIsTheOneZlibWritesForTheBody) {
       size |= std::uint64_t(b & 0x7f) << shift;
       if ((b & 0x80) == 0) break;
     }
-    std::string body(size, '\0');
-    uLongf body_size = size;
+    std::string body(size + 1, '\0');
+    uLongf body_size = size + 1;
     ASSERT_EQ(uncompress(reinterpret_cast<Bytef*>(body.data()), &body_size,
                          reinterpret_cast<const Bytef*>(bytes.data() + stream),
                          static_cast<uLong>(bytes.size() - stream)),
               Z_OK)
         << what;
-    ASSERT_EQ(body_size, size) << what;
-    uLongf packed_size = compressBound(static_cast<uLong>(size));
-    std::string packed(packed_size, '\0');
-    ASSERT_EQ(compress2(reinterpret_cast<Bytef*>(packed.data()), &packed_size,
-                        reinterpret_cast<const Bytef*>(body.data()), static_cast<uLong>(size),
-                        Z_BEST_SPEED),
-              Z_OK);
-    packed.resize(packed_size);
-    EXPECT_EQ(bytes.substr(stream), packed) << what;
+    EXPECT_EQ(body_size, size) << what;
+
+    auto decoded = engine::decode_block_record(bytes, registry);
+    ASSERT_TRUE(decoded.ok()) << what << ": " << decoded.error();
+    EXPECT_EQ(decoded->stored_at, 2.5) << what;
+    EXPECT_EQ(decoded->objects, objects) << what;
+    ASSERT_EQ(decoded->block.has_value(), block != nullptr) << what;
+    if (block == nullptr) continue;
+    EXPECT_EQ(decoded->block->content, block->content) << what;
+    EXPECT_EQ(decoded->block->param1, block->param1) << what;
+    EXPECT_EQ(decoded->block->param2, block->param2) << what;
+    EXPECT_EQ(decoded->block->meta.size(), block->meta.size()) << what;
+    EXPECT_EQ(decoded->block->timers, block->timers) << what;
   }
+}
+
+// A record as the second version wrote it: two-byte name indices and both params per node,
+// even where the table is short and a param the same throughout.
+TEST(BlockRecord, SecondVersionNodeArraysStillRead) {
+  engine::Registry registry;
+  ASSERT_TRUE(registry.register_node("test:stone", {}).ok());
+  HandRecord r;
+  r.varint(1);  // nodes, not all the same
+  r.f64(4);
+  r.varint(2);
+  r.text("test:stone");
+  r.text("test:gone");  // no longer registered
+  for (int i = 0; i < engine::block_volume; ++i) {
+    r.body.push_back(static_cast<char>(i % 3 == 0 ? 1 : 0));
+    r.body.push_back('\0');
+  }
+  r.body.append(engine::block_volume, '\x07');                               // param1 the same
+  for (int i = 0; i < engine::block_volume; ++i) r.body.push_back(char(i));  // param2
+  r.varint(0);                                                               // metadata
+  r.varint(0);                                                               // timers
+  r.varint(0);                                                               // objects
+
+  auto decoded = engine::decode_block_record(r.pack(2), registry);
+  ASSERT_TRUE(decoded.ok()) << decoded.error();
+  ASSERT_TRUE(decoded->block.has_value());
+  const Block& back = *decoded->block;
+  for (int i = 0; i < engine::block_volume; ++i) {
+    ASSERT_EQ(registry.content_name(back.content[i]), i % 3 == 0 ? "test:gone" : "test:stone") << i;
+    ASSERT_EQ(back.param1[i], 7) << i;
+    ASSERT_EQ(back.param2[i], static_cast<std::uint8_t>(i)) << i;
+  }
+  // The third version's flags mean nothing in a second version record.
+  HandRecord later = r;
+  later.body[0] = char(1 | 4);
+  EXPECT_FALSE(engine::decode_block_record(later.pack(2), registry).ok());
 }
 
 TEST(BlockRecord, ObjectsOnlyRecordHasNoBlock) {

@@ -60,7 +60,7 @@ inline constexpr std::string_view world_db_file = "world.sqlite";
 inline constexpr double default_save_interval = 30.0;
 
 // The version written into every block record; older versions are read, newer refused.
-inline constexpr std::uint8_t block_record_version = 2;
+inline constexpr std::uint8_t block_record_version = 3;
 
 // One block as the database keeps it. block is nothing for a record that only keeps objects
 // (entities stored where the map never made a block).

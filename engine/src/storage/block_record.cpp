@@ -4,10 +4,12 @@
 // integers little-endian, varints LEB128, doubles as their IEEE bits, strings as varint
 // length then bytes:
 //   varint flags (bit 0: the record holds nodes; bit 1, from version 2: every node is the
-//     same), double stored_at
+//     same; bits 2 and 3, from version 3: every node has the same param1, param2), double
+//     stored_at
 //   with nodes, every node the same: its name, u8 param1, u8 param2;
-//   with nodes otherwise: varint name count, the names; block_volume u16 name-table indices;
-//     block_volume param1 bytes; block_volume param2 bytes;
+//   with nodes otherwise: varint name count, the names; block_volume name-table indices, each
+//     a u16, or from version 3 a u8 when the table holds at most 256 names; param1: one byte
+//     when bit 2 is set, else block_volume bytes; param2 likewise with bit 3;
 //   with nodes, then: varint metadata count, each: u16 node index, varint field count,
 //       (key, value) pairs, inventory;
 //     varint timer count, each: u16 node index, double timeout, double elapsed
@@ -17,8 +19,8 @@
 // An inventory is: varint list count, each: name, varint width, varint size, item strings.
 //
 // The zlib stream is written as a raw deflate stream between zlib's two-byte header and the
-// big-endian Adler-32 of the body, which this file computes itself: the bytes are the ones
-// zlib's own wrapper gives at the same level, and any zlib reader takes them.
+// big-endian Adler-32 of the body, which this file computes itself: the wrapper zlib itself
+// writes, so any zlib reader takes the stream.
 #include <zlib.h>
 
 #include <algorithm>
@@ -28,6 +30,7 @@
 #include <cstring>
 #include <limits>
 #include <set>
+#include <span>
 
 #include "engine/log.hpp"
 #include "engine/storage.hpp"
@@ -39,8 +42,14 @@ namespace {
 
 constexpr std::uint64_t flag_has_nodes = 1;
 constexpr std::uint64_t flag_uniform = 2;
+constexpr std::uint64_t flag_same_param1 = 4;
+constexpr std::uint64_t flag_same_param2 = 8;
 // The first version with the uniform flag and per-object storage times.
 constexpr std::uint8_t version_uniform = 2;
+// The first version with one-byte name indices and params written once when all the same.
+constexpr std::uint8_t version_compact = 3;
+// The most names whose indices fit a byte.
+constexpr std::size_t max_narrow_names = 256;
 // A body larger than this is damage, not a block: the largest real blocks are a few MiB.
 constexpr std::uint64_t max_body_size = 64ull << 20;
 // Lists larger than this are damage too; real inventories hold a few dozen slots.
@@ -51,8 +60,9 @@ constexpr std::uint64_t max_list_size = 1u << 16;
 constexpr int compression_level = Z_BEST_SPEED;
 // zlib's largest window (32 KiB), the one its own wrapper uses by default.
 constexpr int window_bits = 15;
-// zlib's default memory level for its hash tables.
-constexpr int memory_level = 8;
+// A quarter of zlib's default hash table: deflateReset clears the table for every block, and
+// for bodies of a few KiB the smaller one finds matches as well.
+constexpr int memory_level = 6;
 
 // The two header bytes of a zlib stream with this window and level: the method and window,
 // then the level class and the check bits that make the pair a multiple of 31.
@@ -117,6 +127,14 @@ class ByteWriter {
   void u16(std::uint16_t v) {
     const std::array<char, 2> b{static_cast<char>(v & 0xff), static_cast<char>(v >> 8)};
     out_.append(b.data(), b.size());
+  }
+  // Each value little-endian, as u16() writes it.
+  void u16s(std::span<const std::uint16_t> values) {
+    if constexpr (std::endian::native == std::endian::little) {
+      raw(values.data(), values.size_bytes());
+    } else {
+      for (const std::uint16_t v : values) u16(v);
+    }
   }
   void varint(std::uint64_t v) {
     while (v >= 0x80) {
@@ -309,13 +327,14 @@ std::vector<StoredObject> read_objects(ByteReader& r, std::uint8_t version,
 // only the entries used.
 class NameTable {
  public:
-  std::uint16_t local(ContentId id) {
-    std::uint16_t& l = local_of_[id];
-    if (l == none) {
-      l = static_cast<std::uint16_t>(order_.size());
-      order_.push_back(id);
+  // The table index of every node of the block, adding names as they first appear.
+  void index(const std::array<ContentId, block_volume>& content,
+             std::array<std::uint16_t, block_volume>& local) {
+    std::uint16_t* const local_of = local_of_.data();
+    for (int i = 0; i < block_volume; ++i) {
+      const std::uint16_t l = local_of[content[i]];
+      local[i] = l != none ? l : add(content[i]);
     }
-    return l;
   }
   [[nodiscard]] const std::vector<ContentId>& order() const { return order_; }
   void clear() {
@@ -326,40 +345,64 @@ class NameTable {
  private:
   // A block has at most block_volume names, so no index reaches this.
   static constexpr std::uint16_t none = 0xffff;
+  // Out of line: the loop above stays small, and a name is added a few times per block.
+  [[gnu::noinline]] std::uint16_t add(ContentId id) {
+    const auto l = static_cast<std::uint16_t>(order_.size());
+    local_of_[id] = l;
+    order_.push_back(id);
+    return l;
+  }
   std::vector<std::uint16_t> local_of_ =
       std::vector<std::uint16_t>(std::size_t{std::numeric_limits<ContentId>::max()} + 1, none);
   std::vector<ContentId> order_;
 };
 
+// Whether every value equals the first: each compared with the next, in one memcmp.
 template <class T, std::size_t N>
 bool all_same(const std::array<T, N>& values) {
-  return std::all_of(values.begin(), values.end(), [&](T v) { return v == values[0]; });
+  static_assert(std::has_unique_object_representations_v<T>);
+  return std::memcmp(values.data(), values.data() + 1, (N - 1) * sizeof(T)) == 0;
 }
 
-// Whether every node of the block has the same content and params.
-bool uniform(const Block& block) {
-  return all_same(block.content) && all_same(block.param1) && all_same(block.param2);
+// The flags that say how a block's nodes are written.
+std::uint64_t node_flags(const Block& block) {
+  const bool same_param1 = all_same(block.param1);
+  const bool same_param2 = all_same(block.param2);
+  if (same_param1 && same_param2 && all_same(block.content)) return flag_has_nodes | flag_uniform;
+  return flag_has_nodes | (same_param1 ? flag_same_param1 : 0) |
+         (same_param2 ? flag_same_param2 : 0);
 }
 
-void write_nodes(ByteWriter& w, NameTable& table, const Block& block, bool same,
-                 const Registry& registry, Log* log, const NodePos& block_pos) {
+void write_params(ByteWriter& w, const std::array<std::uint8_t, block_volume>& params, bool same) {
   if (same) {
+    w.u8(params[0]);
+  } else {
+    w.raw(params.data(), params.size());
+  }
+}
+
+void write_nodes(ByteWriter& w, NameTable& table, const Block& block, std::uint64_t flags,
+                 const Registry& registry, Log* log, const NodePos& block_pos) {
+  if ((flags & flag_uniform) != 0) {
     w.text(registry.content_name(block.content[0]));
     w.u8(block.param1[0]);
     w.u8(block.param2[0]);
   } else {
     table.clear();
-    std::array<std::uint8_t, block_volume * 2> local;  // every byte is written below
-    for (int i = 0; i < block_volume; ++i) {
-      const std::uint16_t l = table.local(block.content[i]);
-      local[2 * i] = static_cast<std::uint8_t>(l & 0xff);
-      local[2 * i + 1] = static_cast<std::uint8_t>(l >> 8);
-    }
+    std::array<std::uint16_t, block_volume> local;  // every entry is written below
+    table.index(block.content, local);
     w.varint(table.order().size());
     for (ContentId id : table.order()) w.text(registry.content_name(id));
-    w.raw(local.data(), local.size());
-    w.raw(block.param1.data(), block.param1.size());
-    w.raw(block.param2.data(), block.param2.size());
+    if (table.order().size() <= max_narrow_names) {
+      std::array<std::uint8_t, block_volume> narrow;  // every entry is written below
+      std::transform(local.begin(), local.end(), narrow.begin(),
+                     [](std::uint16_t l) { return static_cast<std::uint8_t>(l); });
+      w.raw(narrow.data(), narrow.size());
+    } else {
+      w.u16s(local);
+    }
+    write_params(w, block.param1, (flags & flag_same_param1) != 0);
+    write_params(w, block.param2, (flags & flag_same_param2) != 0);
   }
 
   w.varint(block.meta.size());
@@ -407,7 +450,17 @@ void read_same_nodes(ByteReader& r, Block& block, Registry& registry) {
   block.param2.fill(p2);
 }
 
-void read_node_arrays(ByteReader& r, Block& block, Registry& registry) {
+void read_params(ByteReader& r, std::array<std::uint8_t, block_volume>& params, bool same) {
+  if (same) {
+    params.fill(r.u8());
+    return;
+  }
+  const std::string_view bytes = r.raw(block_volume);
+  if (r.ok()) std::memcpy(params.data(), bytes.data(), block_volume);
+}
+
+void read_node_arrays(ByteReader& r, Block& block, Registry& registry, std::uint8_t version,
+                      std::uint64_t flags) {
   const std::uint64_t names = r.count(block_volume);
   if (r.ok() && names == 0) return r.fail("an empty name table");
   std::vector<ContentId> ids;
@@ -415,26 +468,27 @@ void read_node_arrays(ByteReader& r, Block& block, Registry& registry) {
   for (std::uint64_t i = 0; i < names && r.ok(); ++i) {
     ids.push_back(stored_id(registry, r.text()));
   }
-  const std::string_view local = r.raw(2 * block_volume);
+  const bool narrow = version >= version_compact && names <= max_narrow_names;
+  const std::string_view local = r.raw((narrow ? 1 : 2) * block_volume);
   if (!r.ok()) return;
   for (int i = 0; i < block_volume; ++i) {
-    const std::size_t l = static_cast<std::uint8_t>(local[2 * i]) |
-                          (std::size_t(static_cast<std::uint8_t>(local[2 * i + 1])) << 8);
+    const std::size_t l = narrow
+                              ? static_cast<std::uint8_t>(local[i])
+                              : static_cast<std::uint8_t>(local[2 * i]) |
+                                    (std::size_t(static_cast<std::uint8_t>(local[2 * i + 1])) << 8);
     if (l >= ids.size()) return r.fail("a node outside the name table");
     block.content[i] = ids[l];
   }
-  const std::string_view p1 = r.raw(block_volume);
-  const std::string_view p2 = r.raw(block_volume);
-  if (!r.ok()) return;
-  std::memcpy(block.param1.data(), p1.data(), block_volume);
-  std::memcpy(block.param2.data(), p2.data(), block_volume);
+  read_params(r, block.param1, (flags & flag_same_param1) != 0);
+  read_params(r, block.param2, (flags & flag_same_param2) != 0);
 }
 
-void read_nodes(ByteReader& r, Block& block, bool same, Registry& registry) {
-  if (same) {
+void read_nodes(ByteReader& r, Block& block, Registry& registry, std::uint8_t version,
+                std::uint64_t flags) {
+  if ((flags & flag_uniform) != 0) {
     read_same_nodes(r, block, registry);
   } else {
-    read_node_arrays(r, block, registry);
+    read_node_arrays(r, block, registry, version, flags);
   }
   if (!r.ok()) return;
   const std::uint64_t metas = r.count(block_volume, 4);
@@ -571,10 +625,10 @@ std::string BlockRecordEncoder::encode(const Block* block, double stored_at,
                                        const NodePos& block_pos) {
   ByteWriter& body = stream_->body;
   body.clear();
-  const bool same = block != nullptr && uniform(*block);
-  body.varint((block != nullptr ? flag_has_nodes : 0) | (same ? flag_uniform : 0));
+  const std::uint64_t flags = block != nullptr ? node_flags(*block) : 0;
+  body.varint(flags);
   body.f64(stored_at);
-  if (block != nullptr) write_nodes(body, stream_->names, *block, same, registry, log, block_pos);
+  if (block != nullptr) write_nodes(body, stream_->names, *block, flags, registry, log, block_pos);
   write_objects(body, objects);
 
   ByteWriter head(0);
@@ -609,16 +663,22 @@ Result<BlockRecord> decode_block_record(std::string_view bytes, Registry& regist
   BlockRecord record;
   const std::uint64_t flags = r.varint();
   record.stored_at = r.f64();
-  const std::uint64_t known =
-      version >= version_uniform ? flag_has_nodes | flag_uniform : flag_has_nodes;
+  std::uint64_t known = flag_has_nodes;
+  if (version >= version_uniform) known |= flag_uniform;
+  if (version >= version_compact) known |= flag_same_param1 | flag_same_param2;
   if (r.ok() && (flags & ~known) != 0) r.fail("unknown record flags");
-  if (r.ok() && (flags & flag_uniform) != 0 && (flags & flag_has_nodes) == 0) {
+  // The other flags say how nodes are written: they need nodes, and the params flags nodes
+  // that are not all the same.
+  const bool has_nodes = (flags & flag_has_nodes) != 0;
+  const bool params_flags = (flags & (flag_same_param1 | flag_same_param2)) != 0;
+  if (r.ok() && (flags & flag_uniform) != 0 && (!has_nodes || params_flags)) {
     r.fail("unknown record flags");
   }
+  if (r.ok() && params_flags && !has_nodes) r.fail("unknown record flags");
   if (r.ok() && !std::isfinite(record.stored_at)) r.fail("a storage time that is no number");
   if (r.ok() && (flags & flag_has_nodes) != 0) {
     record.block.emplace();
-    read_nodes(r, *record.block, (flags & flag_uniform) != 0, registry);
+    read_nodes(r, *record.block, registry, version, flags);
   }
   if (r.ok()) record.objects = read_objects(r, version, record.stored_at);
   if (r.ok() && !r.at_end()) r.fail("bytes after the end of the record");

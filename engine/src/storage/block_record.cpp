@@ -471,13 +471,21 @@ void read_node_arrays(ByteReader& r, Block& block, Registry& registry, std::uint
   const bool narrow = version >= version_compact && names <= max_narrow_names;
   const std::string_view local = r.raw((narrow ? 1 : 2) * block_volume);
   if (!r.ok()) return;
-  for (int i = 0; i < block_volume; ++i) {
-    const std::size_t l = narrow
-                              ? static_cast<std::uint8_t>(local[i])
-                              : static_cast<std::uint8_t>(local[2 * i]) |
-                                    (std::size_t(static_cast<std::uint8_t>(local[2 * i + 1])) << 8);
-    if (l >= ids.size()) return r.fail("a node outside the name table");
-    block.content[i] = ids[l];
+  const auto* bytes = reinterpret_cast<const unsigned char*>(local.data());
+  if (narrow) {
+    // Checked once for the whole block, then looked up without a test per node.
+    std::uint8_t top = 0;
+    for (int i = 0; i < block_volume; ++i) top = std::max(top, bytes[i]);
+    if (top >= ids.size()) {
+      return r.fail("a node outside the name table");
+    }
+    for (int i = 0; i < block_volume; ++i) block.content[i] = ids[bytes[i]];
+  } else {
+    for (int i = 0; i < block_volume; ++i) {
+      const std::size_t l = bytes[2 * i] | (std::size_t{bytes[2 * i + 1]} << 8);
+      if (l >= ids.size()) return r.fail("a node outside the name table");
+      block.content[i] = ids[l];
+    }
   }
   read_params(r, block.param1, (flags & flag_same_param1) != 0);
   read_params(r, block.param2, (flags & flag_same_param2) != 0);
@@ -523,13 +531,27 @@ void read_nodes(ByteReader& r, Block& block, Registry& registry, std::uint8_t ve
   }
 }
 
-// Exactly one zlib stream of exactly `size` bytes, nothing after it.
+// Exactly one zlib stream of exactly `size` bytes, nothing after it. The wrapper is checked
+// here, the header and the checksum, around zlib's raw inflate.
 std::optional<std::string> decompress(std::string_view in, std::uint64_t size) {
+  constexpr std::size_t header_size = 2;
+  constexpr std::size_t trailer_size = 4;
+  if (in.size() < header_size + trailer_size) return std::nullopt;
+  const auto byte = [&](std::size_t i) { return static_cast<std::uint8_t>(in[i]); };
+  const int method = byte(0);
+  const int flags = byte(1);
+  // Deflate with a window of at most 32 KiB, a valid check, and no preset dictionary.
+  if ((method & 0x0f) != Z_DEFLATED || (method >> 4) + 8 > window_bits ||
+      (method * 256 + flags) % 31 != 0 || (flags & 0x20) != 0) {
+    return std::nullopt;
+  }
+  const std::string_view deflated = in.substr(header_size, in.size() - header_size - trailer_size);
+
   std::string out(size, '\0');
   z_stream z{};
-  if (inflateInit(&z) != Z_OK) return std::nullopt;
-  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(in.data()));
-  z.avail_in = static_cast<uInt>(in.size());
+  if (inflateInit2(&z, -window_bits) != Z_OK) return std::nullopt;
+  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(deflated.data()));
+  z.avail_in = static_cast<uInt>(deflated.size());
   // One byte of room more than expected, so a longer body shows as one.
   std::string sink(1, '\0');
   z.next_out = reinterpret_cast<Bytef*>(out.data());
@@ -543,6 +565,10 @@ std::optional<std::string> decompress(std::string_view in, std::uint64_t size) {
   const bool whole = rc == Z_STREAM_END && z.total_out == size && z.avail_in == 0;
   inflateEnd(&z);
   if (!whole) return std::nullopt;
+  const std::size_t t = in.size() - trailer_size;
+  const std::uint32_t check = std::uint32_t{byte(t)} << 24 | std::uint32_t{byte(t + 1)} << 16 |
+                              std::uint32_t{byte(t + 2)} << 8 | byte(t + 3);
+  if (check != adler32_of(1, out)) return std::nullopt;
   return out;
 }
 

@@ -2,13 +2,15 @@
 // same record bytes to a plain file (and reading them back) in the same run.
 //
 // The storage benchmarks carry a counter "x_plain_file": how many times slower the database
-// path is than the plain file with the same bytes. Both sides sync to disk: a save commits
+// path is than the plain file with the same bytes; the load also "x_plain_uncompress", against
+// reading that file and unpacking every record in it. Both sides sync to disk: a save commits
 // with synchronous=FULL, and the plain write ends with fsync, so the ratio is the cost of the
 // encoding, compression and transaction, not of durability itself.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <stdlib.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include <chrono>
 #include <filesystem>
@@ -133,6 +135,33 @@ std::string read_plain(const fs::path& file) {
   return all.str();
 }
 
+// Reads the file of records back and unpacks every record's zlib stream, as a loader that
+// stored the records in a plain file would.
+std::size_t read_and_uncompress(const fs::path& file, const std::vector<std::string>& records) {
+  const std::string all = read_plain(file);
+  std::string body;
+  std::size_t at = 0;
+  std::size_t unpacked = 0;
+  for (const std::string& r : records) {
+    std::size_t stream = at + 1;  // after the version byte and the size varint
+    std::uint64_t size = 0;
+    for (int shift = 0;; shift += 7) {
+      const auto b = static_cast<unsigned char>(all[stream++]);
+      size |= std::uint64_t(b & 0x7f) << shift;
+      if ((b & 0x80) == 0) break;
+    }
+    body.resize(size);
+    uLongf body_size = size;
+    const int rc = uncompress(reinterpret_cast<Bytef*>(body.data()), &body_size,
+                              reinterpret_cast<const Bytef*>(all.data() + stream),
+                              static_cast<uLong>(at + r.size() - stream));
+    ENGINE_ASSERT(rc == Z_OK && body_size == size);
+    unpacked += body_size;
+    at += r.size();
+  }
+  return unpacked;
+}
+
 // Milliseconds of the best of a few runs.
 template <class Fn>
 double best_ms(Fn&& fn) {
@@ -188,10 +217,17 @@ void BM_LoadBlocks(benchmark::State& state) {
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     ENGINE_ASSERT(map.all_blocks().size() == static_cast<std::size_t>(block_count));
   }
-  write_plain(world.dir / "plain.bin", world.records());
+  const std::vector<std::string> records = world.records();
+  write_plain(world.dir / "plain.bin", records);
   const double plain =
       best_ms([&] { benchmark::DoNotOptimize(read_plain(world.dir / "plain.bin")); });
-  set_ratio(state, took_ms / static_cast<double>(state.iterations()), plain);
+  const double ms = took_ms / static_cast<double>(state.iterations());
+  set_ratio(state, ms, plain);
+  // The same read, and every record unpacked.
+  const double unpacked = best_ms(
+      [&] { benchmark::DoNotOptimize(read_and_uncompress(world.dir / "plain.bin", records)); });
+  state.counters["plain_uncompress_ms"] = unpacked;
+  state.counters["x_plain_uncompress"] = ms / unpacked;
 }
 BENCHMARK(BM_LoadBlocks)->Unit(benchmark::kMillisecond);
 

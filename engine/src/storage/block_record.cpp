@@ -49,7 +49,7 @@ constexpr std::uint8_t version_uniform = 2;
 // The first version with one-byte name indices and params written once when all the same.
 constexpr std::uint8_t version_compact = 3;
 // The most names whose indices fit a byte.
-constexpr std::size_t max_narrow_names = 256;
+constexpr std::size_t max_narrow_names = std::size_t{std::numeric_limits<std::uint8_t>::max()} + 1;
 // A body larger than this is damage, not a block: the largest real blocks are a few MiB.
 constexpr std::uint64_t max_body_size = 64ull << 20;
 // Lists larger than this are damage too; real inventories hold a few dozen slots.
@@ -327,14 +327,21 @@ std::vector<StoredObject> read_objects(ByteReader& r, std::uint8_t version,
 // only the entries used.
 class NameTable {
  public:
-  // The table index of every node of the block, adding names as they first appear.
-  void index(const std::array<ContentId, block_volume>& content,
-             std::array<std::uint16_t, block_volume>& local) {
+  // The table index of every node of the block, adding names as they first appear; false when
+  // the block has more names than an Index can number.
+  template <class Index>
+  bool index(const std::array<ContentId, block_volume>& content,
+             std::array<Index, block_volume>& local) {
     std::uint16_t* const local_of = local_of_.data();
     for (int i = 0; i < block_volume; ++i) {
-      const std::uint16_t l = local_of[content[i]];
-      local[i] = l != none ? l : add(content[i]);
+      std::uint16_t l = local_of[content[i]];
+      if (l == none) {
+        if (order_.size() > std::numeric_limits<Index>::max()) return false;
+        l = add(content[i]);
+      }
+      local[i] = static_cast<Index>(l);
     }
+    return true;
   }
   [[nodiscard]] const std::vector<ContentId>& order() const { return order_; }
   void clear() {
@@ -388,18 +395,21 @@ void write_nodes(ByteWriter& w, NameTable& table, const Block& block, std::uint6
     w.u8(block.param1[0]);
     w.u8(block.param2[0]);
   } else {
+    // One byte per node for a table of up to 256 names (nearly every block), else two.
+    std::array<std::uint8_t, block_volume> narrow;  // every entry is written below
+    std::array<std::uint16_t, block_volume> wide;   // written when narrow does not do
     table.clear();
-    std::array<std::uint16_t, block_volume> local;  // every entry is written below
-    table.index(block.content, local);
+    const bool fits = table.index(block.content, narrow);
+    if (!fits) {
+      table.clear();
+      static_cast<void>(table.index(block.content, wide));
+    }
     w.varint(table.order().size());
     for (ContentId id : table.order()) w.text(registry.content_name(id));
-    if (table.order().size() <= max_narrow_names) {
-      std::array<std::uint8_t, block_volume> narrow;  // every entry is written below
-      std::transform(local.begin(), local.end(), narrow.begin(),
-                     [](std::uint16_t l) { return static_cast<std::uint8_t>(l); });
+    if (fits) {
       w.raw(narrow.data(), narrow.size());
     } else {
-      w.u16s(local);
+      w.u16s(wide);
     }
     write_params(w, block.param1, (flags & flag_same_param1) != 0);
     write_params(w, block.param2, (flags & flag_same_param2) != 0);

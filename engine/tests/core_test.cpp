@@ -151,6 +151,46 @@ TEST(Random, RangeIsNotBiasedTowardLowValues) {
   EXPECT_NEAR(static_cast<double>(low_third) / draws, 1.0 / 3.0, 0.02);
 }
 
+// Every seeded game depends on range drawing exactly as the plain refusal method does: the
+// same results from the same draws, and the same number of draws.
+TEST(Random, RangeDrawsAsThePlainRefusalMethod) {
+  const auto plain_range = [](Random& random, long long low, long long high) {
+    const std::uint64_t span =
+        static_cast<std::uint64_t>(high) - static_cast<std::uint64_t>(low) + 1;
+    if (span == 0) return static_cast<long long>(random.next_u64());
+    const std::uint64_t threshold = (0 - span) % span;
+    while (true) {
+      const std::uint64_t draw = random.next_u64();
+      if (draw >= threshold) {
+        return static_cast<long long>(static_cast<std::uint64_t>(low) + draw % span);
+      }
+    }
+  };
+  const auto min = std::numeric_limits<long long>::min();
+  const auto max = std::numeric_limits<long long>::max();
+  const struct {
+    long long low;
+    long long high;
+  } cases[] = {
+      {1, 1},           {1, 2},
+      {1, 3},           {1, 50},
+      {1, 64},          {-8, 7},
+      {0, 1000000},     {0, (3LL << 61) - 1},
+      {0, (1LL << 62)}, {min, -1},
+      {min, max},       {max - 1, max},
+      {-3, 3},          {0, (1LL << 40) - 1},
+  };
+  for (const auto& c : cases) {
+    Random fast(2024);
+    Random plain(2024);
+    for (int i = 0; i < 500; ++i) {
+      ASSERT_EQ(fast.range(c.low, c.high), plain_range(plain, c.low, c.high))
+          << c.low << ".." << c.high << " draw " << i;
+    }
+    EXPECT_EQ(fast.next_u64(), plain.next_u64()) << c.low << ".." << c.high;
+  }
+}
+
 TEST(Random, OneInAndUniform) {
   Random random(1);
   int hits = 0;

@@ -3,6 +3,7 @@
 // seedable random generator. Everything here is free of global state.
 #pragma once
 
+#include <bit>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -104,11 +105,43 @@ class Random {
  public:
   explicit Random(std::uint64_t seed = 0) { reseed(seed); }
   void reseed(std::uint64_t seed);
-  [[nodiscard]] std::uint64_t next_u64();
+  // The draws are inline: hot loops (periodic node actions) draw once per node.
+  [[nodiscard]] std::uint64_t next_u64() {
+    const std::uint64_t result = std::rotl(state_[1] * 5, 7) * 9;
+    const std::uint64_t t = state_[1] << 17;
+    state_[2] ^= state_[0];
+    state_[3] ^= state_[1];
+    state_[1] ^= state_[2];
+    state_[0] ^= state_[3];
+    state_[2] ^= t;
+    state_[3] = std::rotl(state_[3], 45);
+    return result;
+  }
   // A whole number in [low, high], both included; low <= high.
-  [[nodiscard]] long long range(long long low, long long high);
+  [[nodiscard]] long long range(long long low, long long high) {
+    ENGINE_ASSERT(low <= high);
+    const std::uint64_t span =
+        static_cast<std::uint64_t>(high) - static_cast<std::uint64_t>(low) + 1;
+    if (span == 0) return static_cast<long long>(next_u64());  // the whole 64-bit range
+    // A span that divides 2^64 (a power of two) takes every draw, its low bits.
+    if ((span & (span - 1)) == 0) {
+      return static_cast<long long>(static_cast<std::uint64_t>(low) + (next_u64() & (span - 1)));
+    }
+    // Draws below the threshold (2^64 mod span) are refused so that what is left is a whole
+    // number of spans: every result is equally likely. The threshold is below span, so it is
+    // worked out only for the rare draw below span.
+    while (true) {
+      const std::uint64_t draw = next_u64();
+      if (draw >= span || draw >= (0 - span) % span) {
+        return static_cast<long long>(static_cast<std::uint64_t>(low) + draw % span);
+      }
+    }
+  }
   // True with probability 1 in n (n >= 1; n == 1 is always true).
-  [[nodiscard]] bool one_in(long long n);
+  [[nodiscard]] bool one_in(long long n) {
+    ENGINE_ASSERT(n >= 1);
+    return range(1, n) == 1;
+  }
   // A number in [0, 1).
   [[nodiscard]] double uniform();
 

@@ -208,38 +208,6 @@ void Random::reseed(std::uint64_t seed) {
   for (auto& word : state_) word = splitmix64(mix);
 }
 
-std::uint64_t Random::next_u64() {
-  const std::uint64_t result = rotl(state_[1] * 5, 7) * 9;
-  const std::uint64_t t = state_[1] << 17;
-  state_[2] ^= state_[0];
-  state_[3] ^= state_[1];
-  state_[1] ^= state_[2];
-  state_[0] ^= state_[3];
-  state_[2] ^= t;
-  state_[3] = rotl(state_[3], 45);
-  return result;
-}
-
-long long Random::range(long long low, long long high) {
-  ENGINE_ASSERT(low <= high);
-  const std::uint64_t span = static_cast<std::uint64_t>(high) - static_cast<std::uint64_t>(low) + 1;
-  if (span == 0) return static_cast<long long>(next_u64());  // the whole 64-bit range
-  // Draws below the threshold are refused so that what is left is a whole number of spans:
-  // every result is equally likely.
-  const std::uint64_t threshold = (0 - span) % span;
-  while (true) {
-    const std::uint64_t draw = next_u64();
-    if (draw >= threshold) {
-      return static_cast<long long>(static_cast<std::uint64_t>(low) + draw % span);
-    }
-  }
-}
-
-bool Random::one_in(long long n) {
-  ENGINE_ASSERT(n >= 1);
-  return range(1, n) == 1;
-}
-
 double Random::uniform() {
   return static_cast<double>(next_u64() >> 11) * 0x1.0p-53;
 }

@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "engine/log.hpp"
 #include "engine/map.hpp"
 #include "engine/registry.hpp"
 #include "engine/server.hpp"
@@ -210,6 +213,135 @@ TEST_F(NodeActionTest, ActionsGetTheObjectCountsOfTheBlockAndItsNeighbours) {
   EXPECT_EQ(visits[1].wider, 1);
   EXPECT_EQ(visits[2].in_block, 0);
   EXPECT_EQ(visits[2].wider, 0);
+}
+
+// A pass against a plain one that reads every node of the active blocks through the map, on
+// a table of actions, some of which change params and nodes further on as they run: the same
+// calls (position, name, params) in the same order, and the same draws from the generator.
+struct Call {
+  NodePos pos;
+  std::string name;
+  int param1 = 0;
+  int param2 = 0;
+  friend bool operator==(const Call&, const Call&) = default;
+};
+
+// 27 loaded blocks, the 8 of nodes 0..31 active, filled from a seeded generator.
+struct PassWorld {
+  engine::Registry registry;
+  engine::Log log;
+  engine::Map map{registry, log};
+  engine::Random random{5};
+
+  PassWorld() {
+    for (const char* name : {"test:dirt", "test:sand", "test:water", "test:stone"}) {
+      const int soil = std::string(name) == "test:dirt" || std::string(name) == "test:sand";
+      EXPECT_TRUE(registry.register_node(name, NodeDef{.groups = {{"soil", soil}}}));
+    }
+    map.load_area({0, 0, 0}, {47, 47, 47});
+    engine::Random place(9);
+    for (int z = 0; z < 48; ++z)
+      for (int y = 0; y < 48; ++y)
+        for (int x = 0; x < 48; ++x) {
+          const long long draw = place.range(1, 100);
+          const char* name = draw <= 10   ? "test:dirt"
+                             : draw <= 15 ? "test:sand"
+                             : draw <= 17 ? "test:water"
+                                          : "test:stone";
+          map.set_node({x, y, z}, Node{name, static_cast<std::uint8_t>(place.range(0, 255)),
+                                       static_cast<std::uint8_t>(place.range(0, 255))});
+        }
+    map.set_active_area({{0, 0, 0}}, 1);
+  }
+
+  [[nodiscard]] bool matches(const std::vector<std::string>& entries,
+                             const std::string& name) const {
+    const NodeDef* def = registry.find_node(name);
+    return std::any_of(entries.begin(), entries.end(), [&](const std::string& entry) {
+      if (entry.rfind("group:", 0) != 0) return entry == name;
+      if (def == nullptr) return false;
+      auto it = def->groups.find(entry.substr(6));
+      return it != def->groups.end() && it->second > 0;
+    });
+  }
+
+  // The plain pass.
+  int plain_pass(const NodeActionDef& def) {
+    int ran = 0;
+    for (const NodePos& bp : map.active_blocks()) {
+      if (!map.is_block_active(bp)) continue;
+      std::vector<NodePos> listed;
+      const NodePos min = engine::block_min_of(bp);
+      for (int i = 0; i < engine::block_volume; ++i) {
+        const NodePos pos = min + NodePos{i & 15, (i >> 4) & 15, i >> 8};
+        if (matches(def.nodes, map.get_node(pos).name)) listed.push_back(pos);
+      }
+      for (const NodePos& pos : listed) {
+        const Node node = map.get_node(pos);
+        if (!matches(def.nodes, node.name)) continue;
+        if (!def.neighbours.empty()) {
+          bool found = false;
+          for (int dz = -1; dz <= 1; ++dz)
+            for (int dy = -1; dy <= 1; ++dy)
+              for (int dx = -1; dx <= 1; ++dx) {
+                if ((dx | dy | dz) == 0) continue;
+                found =
+                    found || matches(def.neighbours, map.get_node(pos + NodePos{dx, dy, dz}).name);
+              }
+          if (!found) continue;
+        }
+        if (!random.one_in(std::max(1, def.chance))) continue;
+        def.action(pos, node, 0, 0);
+        ++ran;
+      }
+    }
+    return ran;
+  }
+};
+
+TEST(NodeActionPass, VisitsAsAPlainScanOfEveryNodeDoes) {
+  const struct {
+    std::vector<std::string> nodes;
+    std::vector<std::string> neighbours;
+    int chance;
+    bool changes;  // the action changes params and nodes further on
+  } cases[] = {
+      {{"test:dirt"}, {}, 1, false},
+      {{"group:soil"}, {}, 3, false},
+      {{"test:sand", "test:water"}, {}, 2, true},
+      {{"test:dirt"}, {"test:water"}, 1, false},
+      {{"group:soil"}, {"group:soil", "ignore"}, 5, true},
+      {{"test:dirt"}, {}, 1, true},
+  };
+  for (const auto& c : cases) {
+    const auto run = [&](bool plain) {
+      PassWorld world;
+      engine::NodeActionScheduler scheduler(world.map, world.registry, world.random);
+      std::vector<Call> calls;
+      NodeActionDef def{.nodes = c.nodes, .neighbours = c.neighbours, .chance = c.chance};
+      def.action = [&](const NodePos& pos, const Node& node, int, int) {
+        calls.push_back({pos, node.name, node.param1, node.param2});
+        if (!c.changes) return;
+        // The next node's param2, and every third call a node two on, change.
+        const NodePos next = pos + NodePos{1, 0, 0};
+        const Node old = world.map.get_node(next);
+        world.map.swap_node(next,
+                            Node{old.name, old.param1, static_cast<std::uint8_t>(old.param2 + 1)});
+        if (calls.size() % 3 == 0) {
+          world.map.set_node(pos + NodePos{2, 0, 0},
+                             Node{calls.size() % 2 == 0 ? "test:stone" : "test:dirt"});
+        }
+      };
+      const int ran = plain ? world.plain_pass(def) : scheduler.run_pass(def);
+      EXPECT_EQ(ran, static_cast<int>(calls.size()));
+      return std::pair{calls, world.random.next_u64()};
+    };
+    const auto [calls, next_draw] = run(false);
+    const auto [plain_calls, plain_next_draw] = run(true);
+    EXPECT_GT(calls.size(), 20u) << c.nodes[0];
+    EXPECT_TRUE(calls == plain_calls) << c.nodes[0] << " chance " << c.chance;
+    EXPECT_EQ(next_draw, plain_next_draw) << c.nodes[0] << " chance " << c.chance;
+  }
 }
 
 // Node timers: the map counts, the server's stage calls the node's timer action.

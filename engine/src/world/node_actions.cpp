@@ -15,6 +15,9 @@ namespace {
 // this close to the interval has reached it.
 constexpr double time_epsilon = 1e-9;
 
+// How many matching nodes ahead a pass fetches the params of.
+constexpr std::size_t prefetch_ahead = 4;
+
 // Which content ids a list of entries matches, asked of the registry once per id.
 class IdMatcher {
  public:
@@ -62,6 +65,191 @@ class IdMatcher {
   std::vector<std::int8_t> known_;
 };
 
+// One node per content id handed to the actions, its name copied once per pass; each call
+// sets the params.
+class NodeCache {
+ public:
+  explicit NodeCache(const Registry& registry) : registry_(registry) {}
+
+  [[nodiscard]] Node& node(ContentId id) {
+    if (id >= nodes_.size()) {
+      nodes_.resize(std::size_t{id} + 1);
+      named_.resize(std::size_t{id} + 1, 0);
+    }
+    if (named_[id] == 0) {
+      nodes_[id].name = registry_.content_name(id);
+      named_[id] = 1;
+    }
+    return nodes_[id];
+  }
+
+ private:
+  const Registry& registry_;
+  std::vector<Node> nodes_;
+  std::vector<std::uint8_t> named_;
+};
+
+// One pass of one action over the active blocks.
+class Pass {
+ public:
+  Pass(Map& map, const Registry& registry, Random& random, const ObjectCounter& counter,
+       const NodeActionDef& def)
+      : map_(map),
+        random_(random),
+        counter_(counter),
+        def_(def),
+        nodes_(registry, def.nodes),
+        neighbours_(registry, def.neighbours),
+        needs_neighbour_(!def.neighbours.empty()),
+        chance_(std::max(1, def.chance)),
+        node_cache_(registry) {}
+
+  // False when no node can run the action.
+  [[nodiscard]] bool can_run() const {
+    return def_.action && !nodes_.empty() && !(needs_neighbour_ && neighbours_.empty());
+  }
+
+  int run() {
+    int ran = 0;
+    for (const NodePos& bp : map_.active_blocks()) ran += visit(bp);
+    return ran;
+  }
+
+ private:
+  // The matching nodes of a block, in node order, into cells_; the one matching id, or
+  // content_ignore when none or several match.
+  ContentId list_cells(const ContentIndex& index) {
+    matching_.clear();
+    for (const ContentIndex::Entry& entry : index.entries()) {
+      if (nodes_.matches(entry.id)) matching_.push_back(&entry);
+    }
+    cells_.clear();
+    if (matching_.empty()) return content_ignore;
+    for (int w = 0; w < ContentIndex::words; ++w) {
+      std::uint64_t bits = 0;
+      for (const ContentIndex::Entry* entry : matching_) bits |= entry->nodes[w];
+      for (; bits != 0; bits &= bits - 1) {
+        cells_.push_back(static_cast<std::uint16_t>(w * 64 + std::countr_zero(bits)));
+      }
+    }
+    return matching_.size() == 1 ? matching_[0]->id : content_ignore;
+  }
+
+  int visit(const NodePos& bp) {
+    const ContentIndex* index = map_.content_index(bp);
+    // Unloaded or left out of the active area by an earlier visit.
+    if (index == nullptr || !map_.is_block_active(bp)) return 0;
+    const ContentId listed_id = list_cells(*index);
+    if (cells_.empty()) return 0;
+    if (needs_neighbour_ && !neighbour_possible(bp)) return 0;
+    // With one matching id, the node handed on while the block holds what the list says.
+    Node* listed_node = listed_id != content_ignore ? &node_cache_.node(listed_id) : nullptr;
+    int objects = 0;
+    int wider = -1;  // asked when a node first runs the action
+    const NodePos min = block_min_of(bp);
+    // Until something changes the map, the block and its matching nodes stay as listed;
+    // after that every node is looked up again.
+    const std::uint64_t listed_revision = map_.layout_revision();
+    const Block* block = map_.find_block(bp);
+    const std::size_t count = cells_.size();
+    int ran = 0;
+    for (std::size_t k = 0; k < count; ++k) {
+      const std::size_t at = cells_[k];
+      const bool as_listed = map_.layout_revision() == listed_revision;
+      if (!as_listed) {
+        // An earlier visit may have changed this node, or unloaded its block.
+        if (!map_.is_block_active(bp)) break;
+        block = map_.find_block(bp);
+        if (!nodes_.matches(block->content[at])) continue;
+      }
+      // The params of a node a few places on are fetched while this one runs: the cells lie
+      // apart in memory, and reading them one by one would wait for each.
+      if (k + prefetch_ahead < count) {
+        const std::size_t ahead = cells_[k + prefetch_ahead];
+        __builtin_prefetch(&block->param1[ahead]);
+        __builtin_prefetch(&block->param2[ahead]);
+      }
+      const int i = static_cast<int>(at);
+      const NodePos pos = min + NodePos{i & 15, (i >> 4) & 15, i >> 8};
+      if (needs_neighbour_ && !has_neighbour(*block, pos, i)) continue;
+      if (!random_.one_in(chance_)) continue;
+      if (wider < 0) {
+        wider = 0;
+        if (counter_) {
+          for (int dz = -1; dz <= 1; ++dz)
+            for (int dy = -1; dy <= 1; ++dy)
+              for (int dx = -1; dx <= 1; ++dx) wider += objects_in(bp + NodePos{dx, dy, dz});
+          objects = objects_in(bp);
+        }
+      }
+      Node& node =
+          as_listed && listed_node != nullptr ? *listed_node : node_cache_.node(block->content[at]);
+      node.param1 = block->param1[at];
+      node.param2 = block->param2[at];
+      def_.action(pos, node, objects, wider);
+      ++ran;
+    }
+    return ran;
+  }
+
+  // Object counts are asked once per block and pass.
+  int objects_in(const NodePos& bp) {
+    auto [it, fresh] = counts_.try_emplace(pos_key(bp), 0);
+    if (fresh) it->second = std::max(0, counter_(bp));
+    return it->second;
+  }
+
+  // Whether a block or one of its 26 neighbour blocks holds a neighbour id: when none does,
+  // no node of the block can pass the neighbour test. "ignore" is in no block's index but
+  // reads wherever a block is not loaded, so a missing block may hold it.
+  bool neighbour_possible(const NodePos& bp) {
+    for (int dz = -1; dz <= 1; ++dz)
+      for (int dy = -1; dy <= 1; ++dy)
+        for (int dx = -1; dx <= 1; ++dx) {
+          const ContentIndex* index = map_.content_index(bp + NodePos{dx, dy, dz});
+          if (index == nullptr) {
+            if (neighbours_.matches(content_ignore)) return true;
+            continue;
+          }
+          for (const ContentIndex::Entry& entry : index->entries()) {
+            if (neighbours_.matches(entry.id)) return true;
+          }
+        }
+    return false;
+  }
+
+  // Neighbours inside the block come from its array; the others through the map.
+  bool has_neighbour(const Block& block, const NodePos& pos, int i) {
+    const int x = i & 15;
+    const int y = (i >> 4) & 15;
+    const int z = i >> 8;
+    const bool inside = x > 0 && x < 15 && y > 0 && y < 15 && z > 0 && z < 15;
+    for (int dz = -1; dz <= 1; ++dz)
+      for (int dy = -1; dy <= 1; ++dy)
+        for (int dx = -1; dx <= 1; ++dx) {
+          if ((dx | dy | dz) == 0) continue;
+          const ContentId id =
+              inside ? block.content[static_cast<std::size_t>(i + (dz * 16 + dy) * 16 + dx)]
+                     : map_.get_content(pos + NodePos{dx, dy, dz});
+          if (neighbours_.matches(id)) return true;
+        }
+    return false;
+  }
+
+  Map& map_;
+  Random& random_;
+  const ObjectCounter& counter_;
+  const NodeActionDef& def_;
+  IdMatcher nodes_;
+  IdMatcher neighbours_;
+  bool needs_neighbour_;
+  long long chance_;
+  NodeCache node_cache_;
+  std::unordered_map<std::int64_t, int> counts_;
+  std::vector<const ContentIndex::Entry*> matching_;
+  std::vector<std::uint16_t> cells_;  // of the block being visited
+};
+
 }  // namespace
 
 NodeActionScheduler::NodeActionScheduler(Map& map, const Registry& registry, Random& random)
@@ -87,116 +275,8 @@ void NodeActionScheduler::step(double dtime) {
 }
 
 int NodeActionScheduler::run_pass(const NodeActionDef& def) {
-  if (!def.action) return 0;
-  IdMatcher nodes(registry_, def.nodes);
-  if (nodes.empty()) return 0;
-  IdMatcher neighbours(registry_, def.neighbours);
-  const bool needs_neighbour = !def.neighbours.empty();
-  if (needs_neighbour && neighbours.empty()) return 0;
-  const long long chance = std::max(1, def.chance);
-
-  // Object counts are asked once per block and pass.
-  std::unordered_map<std::int64_t, int> counts;
-  auto objects_in = [&](const NodePos& bp) {
-    if (!counter_) return 0;
-    auto [it, fresh] = counts.try_emplace(pos_key(bp), 0);
-    if (fresh) it->second = std::max(0, counter_(bp));
-    return it->second;
-  };
-  // Whether a block or one of its 26 neighbour blocks holds a neighbour id: when none does,
-  // no node of the block can pass the neighbour test. "ignore" is in no block's index but
-  // reads wherever a block is not loaded, so a missing block may hold it.
-  auto neighbour_possible = [&](const NodePos& bp) {
-    for (int dz = -1; dz <= 1; ++dz)
-      for (int dy = -1; dy <= 1; ++dy)
-        for (int dx = -1; dx <= 1; ++dx) {
-          const ContentIndex* index = map_.content_index(bp + NodePos{dx, dy, dz});
-          if (index == nullptr) {
-            if (neighbours.matches(content_ignore)) return true;
-            continue;
-          }
-          for (const ContentIndex::Entry& entry : index->entries()) {
-            if (neighbours.matches(entry.id)) return true;
-          }
-        }
-    return false;
-  };
-  // Neighbours inside the block come from its array; the others through the map.
-  auto has_neighbour = [&](const Block& block, const NodePos& pos, int i) {
-    const int x = i & 15;
-    const int y = (i >> 4) & 15;
-    const int z = i >> 8;
-    const bool inside = x > 0 && x < 15 && y > 0 && y < 15 && z > 0 && z < 15;
-    for (int dz = -1; dz <= 1; ++dz)
-      for (int dy = -1; dy <= 1; ++dy)
-        for (int dx = -1; dx <= 1; ++dx) {
-          if ((dx | dy | dz) == 0) continue;
-          const ContentId id =
-              inside ? block.content[static_cast<std::size_t>(i + (dz * 16 + dy) * 16 + dx)]
-                     : map_.get_content(pos + NodePos{dx, dy, dz});
-          if (neighbours.matches(id)) return true;
-        }
-    return false;
-  };
-
-  int ran = 0;
-  Node node;
-  ContentId node_id = content_ignore;
-  node.name = registry_.content_name(node_id);
-  for (const NodePos& bp : map_.active_blocks()) {
-    const ContentIndex* index = map_.content_index(bp);
-    // Unloaded or left out of the active area by an earlier visit.
-    if (index == nullptr || !map_.is_block_active(bp)) continue;
-    ContentIndex::Bits mask{};
-    int matching_ids = 0;
-    ContentId matching_id = content_ignore;
-    for (const ContentIndex::Entry& entry : index->entries()) {
-      if (!nodes.matches(entry.id)) continue;
-      for (int w = 0; w < ContentIndex::words; ++w) mask[w] |= entry.nodes[w];
-      ++matching_ids;
-      matching_id = entry.id;
-    }
-    if (matching_ids == 0) continue;
-    if (needs_neighbour && !neighbour_possible(bp)) continue;
-    // Until something changes the map, the block and its matching nodes stay as the mask has
-    // them; after that every node is looked up again.
-    const std::uint64_t mask_revision = map_.layout_revision();
-    const Block* current = map_.find_block(bp);
-    for (int w = 0; w < ContentIndex::words; ++w) {
-      for (std::uint64_t bits = mask[w]; bits != 0; bits &= bits - 1) {
-        const int i = w * 64 + std::countr_zero(bits);
-        const auto at = static_cast<std::size_t>(i);
-        const bool as_masked = map_.layout_revision() == mask_revision;
-        if (!as_masked) {
-          // An earlier visit may have changed this node, or unloaded its block.
-          if (!map_.is_block_active(bp)) break;
-          current = map_.find_block(bp);
-          if (!nodes.matches(current->content[at])) continue;
-        }
-        const Block& block = *current;
-        const NodePos pos = Block::pos_of(bp, i);
-        if (needs_neighbour && !has_neighbour(block, pos, i)) continue;
-        if (!random_.one_in(chance)) continue;
-        int wider = 0;
-        if (counter_) {
-          for (int dz = -1; dz <= 1; ++dz)
-            for (int dy = -1; dy <= 1; ++dy)
-              for (int dx = -1; dx <= 1; ++dx) wider += objects_in(bp + NodePos{dx, dy, dz});
-        }
-        // One node handed to every call, its name set again only when the id changes.
-        const ContentId id = as_masked && matching_ids == 1 ? matching_id : block.content[at];
-        if (id != node_id) {
-          node_id = id;
-          node.name = registry_.content_name(node_id);
-        }
-        node.param1 = block.param1[at];
-        node.param2 = block.param2[at];
-        def.action(pos, node, objects_in(bp), wider);
-        ++ran;
-      }
-    }
-  }
-  return ran;
+  Pass pass(map_, registry_, random_, counter_, def);
+  return pass.can_run() ? pass.run() : 0;
 }
 
 }  // namespace engine

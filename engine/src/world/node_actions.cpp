@@ -2,6 +2,7 @@
 #include "engine/node_actions.hpp"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
 #include <string>
@@ -14,9 +15,6 @@ namespace {
 // Steps of a tenth of a second add up to slightly less than a whole second; an accumulator
 // this close to the interval has reached it.
 constexpr double time_epsilon = 1e-9;
-
-// How many matching nodes ahead a pass fetches the params of.
-constexpr std::size_t prefetch_ahead = 4;
 
 // Which content ids a list of entries matches, asked of the registry once per id.
 class IdMatcher {
@@ -116,44 +114,70 @@ class Pass {
   }
 
  private:
-  // The matching nodes of a block, in node order, into cells_; the one matching id, or
-  // content_ignore when none or several match.
+  // The matching nodes of a block, in node order, into cells_ (count_ of them); the one
+  // matching id, or content_ignore when none or several match.
   ContentId list_cells(const ContentIndex& index) {
     matching_.clear();
     for (const ContentIndex::Entry& entry : index.entries()) {
       if (nodes_.matches(entry.id)) matching_.push_back(&entry);
     }
-    cells_.clear();
+    count_ = 0;
     if (matching_.empty()) return content_ignore;
+    if (matching_.size() == 1) {
+      add_cells(matching_[0]->nodes);
+      return matching_[0]->id;
+    }
+    ContentIndex::Bits nodes = matching_[0]->nodes;
+    for (std::size_t k = 1; k < matching_.size(); ++k) {
+      for (int w = 0; w < ContentIndex::words; ++w) nodes[w] |= matching_[k]->nodes[w];
+    }
+    add_cells(nodes);
+    return content_ignore;
+  }
+  void add_cells(const ContentIndex::Bits& nodes) {
     for (int w = 0; w < ContentIndex::words; ++w) {
-      std::uint64_t bits = 0;
-      for (const ContentIndex::Entry* entry : matching_) bits |= entry->nodes[w];
-      for (; bits != 0; bits &= bits - 1) {
-        cells_.push_back(static_cast<std::uint16_t>(w * 64 + std::countr_zero(bits)));
+      for (std::uint64_t bits = nodes[w]; bits != 0; bits &= bits - 1) {
+        cells_[count_++] = static_cast<std::uint32_t>(w * 64 + std::countr_zero(bits));
       }
     }
-    return matching_.size() == 1 ? matching_[0]->id : content_ignore;
   }
+
+  // A block being visited and, once asked, the objects in it and in it with its 26
+  // neighbours.
+  struct BlockVisit {
+    NodePos bp;
+    NodePos min;
+    int objects = 0;
+    int wider = -1;  // -1 until asked
+  };
 
   int visit(const NodePos& bp) {
     const ContentIndex* index = map_.content_index(bp);
     // Unloaded or left out of the active area by an earlier visit.
     if (index == nullptr || !map_.is_block_active(bp)) return 0;
     const ContentId listed_id = list_cells(*index);
-    if (cells_.empty()) return 0;
+    if (count_ == 0) return 0;
     if (needs_neighbour_ && !neighbour_possible(bp)) return 0;
-    // With one matching id, the node handed on while the block holds what the list says.
-    Node* listed_node = listed_id != content_ignore ? &node_cache_.node(listed_id) : nullptr;
-    int objects = 0;
-    int wider = -1;  // asked when a node first runs the action
-    const NodePos min = block_min_of(bp);
+    BlockVisit visit{.bp = bp, .min = block_min_of(bp)};
     // Until something changes the map, the block and its matching nodes stay as listed;
     // after that every node is looked up again.
     const std::uint64_t listed_revision = map_.layout_revision();
     const Block* block = map_.find_block(bp);
-    const std::size_t count = cells_.size();
+    const std::size_t count = count_;
+    std::size_t k = 0;
     int ran = 0;
-    for (std::size_t k = 0; k < count; ++k) {
+    if (listed_id != content_ignore && !needs_neighbour_) {
+      // One matching id and no neighbour test: while the map holds what the list says, each
+      // listed node matches and is that id.
+      Node& node = node_cache_.node(listed_id);
+      for (; k < count && map_.layout_revision() == listed_revision; ++k) {
+        if (!random_.one_in(chance_)) continue;
+        const int i = static_cast<int>(cells_[k]);
+        run_at(visit, *block, i, node_pos(visit, i), node);
+        ++ran;
+      }
+    }
+    for (; k < count; ++k) {
       const std::size_t at = cells_[k];
       const bool as_listed = map_.layout_revision() == listed_revision;
       if (!as_listed) {
@@ -162,34 +186,38 @@ class Pass {
         block = map_.find_block(bp);
         if (!nodes_.matches(block->content[at])) continue;
       }
-      // The params of a node a few places on are fetched while this one runs: the cells lie
-      // apart in memory, and reading them one by one would wait for each.
-      if (k + prefetch_ahead < count) {
-        const std::size_t ahead = cells_[k + prefetch_ahead];
-        __builtin_prefetch(&block->param1[ahead]);
-        __builtin_prefetch(&block->param2[ahead]);
-      }
       const int i = static_cast<int>(at);
-      const NodePos pos = min + NodePos{i & 15, (i >> 4) & 15, i >> 8};
+      const NodePos pos = node_pos(visit, i);
       if (needs_neighbour_ && !has_neighbour(*block, pos, i)) continue;
       if (!random_.one_in(chance_)) continue;
-      if (wider < 0) {
-        wider = 0;
-        if (counter_) {
-          for (int dz = -1; dz <= 1; ++dz)
-            for (int dy = -1; dy <= 1; ++dy)
-              for (int dx = -1; dx <= 1; ++dx) wider += objects_in(bp + NodePos{dx, dy, dz});
-          objects = objects_in(bp);
-        }
-      }
-      Node& node =
-          as_listed && listed_node != nullptr ? *listed_node : node_cache_.node(block->content[at]);
-      node.param1 = block->param1[at];
-      node.param2 = block->param2[at];
-      def_.action(pos, node, objects, wider);
+      const ContentId id =
+          as_listed && listed_id != content_ignore ? listed_id : block->content[at];
+      run_at(visit, *block, i, pos, node_cache_.node(id));
       ++ran;
     }
     return ran;
+  }
+
+  [[nodiscard]] static NodePos node_pos(const BlockVisit& visit, int i) {
+    return visit.min + NodePos{i & 15, (i >> 4) & 15, i >> 8};
+  }
+
+  // Runs the action at a node that passed its tests.
+  void run_at(BlockVisit& visit, const Block& block, int i, const NodePos& pos, Node& node) {
+    if (visit.wider < 0) {
+      visit.wider = 0;
+      if (counter_) {
+        for (int dz = -1; dz <= 1; ++dz)
+          for (int dy = -1; dy <= 1; ++dy)
+            for (int dx = -1; dx <= 1; ++dx) {
+              visit.wider += objects_in(visit.bp + NodePos{dx, dy, dz});
+            }
+        visit.objects = objects_in(visit.bp);
+      }
+    }
+    node.param1 = block.param1[static_cast<std::size_t>(i)];
+    node.param2 = block.param2[static_cast<std::size_t>(i)];
+    def_.action(pos, node, visit.objects, visit.wider);
   }
 
   // Object counts are asked once per block and pass.
@@ -247,7 +275,8 @@ class Pass {
   NodeCache node_cache_;
   std::unordered_map<std::int64_t, int> counts_;
   std::vector<const ContentIndex::Entry*> matching_;
-  std::vector<std::uint16_t> cells_;  // of the block being visited
+  std::array<std::uint32_t, block_volume> cells_;  // of the block being visited
+  std::size_t count_ = 0;
 };
 
 }  // namespace

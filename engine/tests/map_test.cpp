@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <string>
 #include <vector>
@@ -240,6 +241,71 @@ TEST_F(MapTest, BlocksComeFromTheGeneratorOnceAndKeepTheirDataWhenUnloaded) {
   EXPECT_EQ(map.meta({20, 0, 16}).text("note"), "kept");
   EXPECT_THAT(events, ElementsAre("load (1,0,0) 0", "load (1,0,1) 0", "unload (1,0,0) test:stone",
                                   "unload (1,0,1) test:stone", "load (1,0,1) 30"));
+}
+
+// Every entry's cell list, once made, follows the block's nodes through node writes, swaps,
+// a region write and unloading: it lists exactly the nodes of that id, ascending.
+TEST_F(MapTest, ContentIndexCellListsFollowEveryChange) {
+  const auto expect_lists_current = [&](const std::string& step) {
+    const ContentIndex* index = map.content_index(origin);
+    ASSERT_NE(index, nullptr) << step;
+    for (const ContentIndex::Entry& entry : index->entries()) {
+      std::vector<std::uint16_t> plain;
+      for (int i = 0; i < block_volume; ++i) {
+        if (map.get_content(Block::pos_of(origin, i)) == entry.id) {
+          plain.push_back(static_cast<std::uint16_t>(i));
+        }
+      }
+      EXPECT_EQ(ContentIndex::cells(entry), plain) << step << ", id " << entry.id;
+    }
+  };
+  const struct {
+    const char* step;
+    std::function<void()> change;
+  } steps[] = {
+      {"first nodes",
+       [&] {
+         for (int x = 0; x < 16; x += 3) map.set_node({x, x, 15 - x}, Node{"test:stone"});
+       }},
+      {"one more",
+       [&] {
+         map.set_node({1, 2, 3}, Node{"test:stone"});
+       }},
+      {"one less",
+       [&] {
+         map.set_node({0, 0, 15}, Node{"air"});
+       }},
+      {"a swap to another id",
+       [&] {
+         map.swap_node({3, 3, 12}, Node{"test:wood"});
+       }},
+      {"a write of the same id",
+       [&] {
+         map.set_node({6, 6, 9}, Node{"test:stone", 0, 4});
+       }},
+      {"a region write",
+       [&] {
+         RegionBuffer r = RegionBuffer::blank({0, 0, 0}, {3, 3, 3});
+         std::fill(r.content.begin(), r.content.end(), map.content_id_of("test:wood"));
+         map.write_region(r, RegionWrite::swap);
+       }},
+      {"unloaded and loaded again",
+       [&] {
+         map.unload_area(origin, origin);
+         map.load_area(origin, origin);
+       }},
+      {"the last stone gone",
+       [&] {
+         for (int i = 0; i < block_volume; ++i) {
+           const NodePos pos = Block::pos_of(origin, i);
+           if (map.get_node(pos).name == "test:stone") map.set_node(pos, Node{"air"});
+         }
+       }},
+  };
+  for (const auto& s : steps) {
+    s.change();
+    expect_lists_current(s.step);
+  }
 }
 
 TEST_F(MapTest, LoadedBlocksIterateByZThenYThenX) {

@@ -178,6 +178,10 @@ class ContentIndex {
     ContentId id = 0;
     int count = 0;  // set bits
     Bits nodes{};   // bit i % 64 of word i / 64 is node index i
+    // The set bits as node indices, ascending, made by cells() on demand; dropped when the
+    // entry's nodes change.
+    mutable std::vector<std::uint16_t> cells_made{};
+    mutable bool cells_current = false;
   };
 
   void rebuild(const Block& block);
@@ -188,16 +192,22 @@ class ContentIndex {
     Entry* old_entry = first_not_below(from);
     ENGINE_ASSERT(old_entry != entries_.data() + entries_.size() && old_entry->id == from);
     old_entry->nodes[static_cast<std::size_t>(index / 64)] &= ~(std::uint64_t{1} << (index % 64));
+    old_entry->cells_current = false;
     if (--old_entry->count == 0) entries_.erase(entries_.begin() + (old_entry - entries_.data()));
     Entry* entry = first_not_below(to);
     if (entry == entries_.data() + entries_.size() || entry->id != to) entry = add(entry, to);
     ++entry->count;
     entry->nodes[static_cast<std::size_t>(index / 64)] |= std::uint64_t{1} << (index % 64);
+    entry->cells_current = false;
   }
   // The ids present, ascending, each with its nodes.
   [[nodiscard]] const std::vector<Entry>& entries() const { return entries_; }
   // The nodes holding id; nullptr when none does.
   [[nodiscard]] const Entry* find(ContentId id) const;
+  // An entry's node indices, ascending (its set bits as a list, for passes that visit them
+  // one by one): made on first use and kept while the entry's nodes stay. Valid until the
+  // next node change or unloading.
+  [[nodiscard]] static const std::vector<std::uint16_t>& cells(const Entry& entry);
 
  private:
   // The first entry whose id is not below id (the end when none). A block holds few ids:

@@ -1,5 +1,6 @@
 // The per-block index of content ids.
 #include <algorithm>
+#include <bit>
 
 #include "engine/map.hpp"
 
@@ -62,6 +63,21 @@ const ContentIndex::Entry* ContentIndex::find(ContentId id) const {
   auto it = std::lower_bound(entries_.begin(), entries_.end(), id,
                              [](const Entry& e, ContentId v) { return e.id < v; });
   return it != entries_.end() && it->id == id ? &*it : nullptr;
+}
+
+const std::vector<std::uint16_t>& ContentIndex::cells(const Entry& entry) {
+  if (!entry.cells_current) {
+    entry.cells_made.clear();
+    entry.cells_made.reserve(static_cast<std::size_t>(entry.count));
+    for (int word = 0; word < words; ++word) {
+      for (std::uint64_t bits = entry.nodes[static_cast<std::size_t>(word)]; bits != 0;
+           bits &= bits - 1) {
+        entry.cells_made.push_back(static_cast<std::uint16_t>(word * 64 + std::countr_zero(bits)));
+      }
+    }
+    entry.cells_current = true;
+  }
+  return entry.cells_made;
 }
 
 }  // namespace engine

@@ -124,7 +124,10 @@ class Pass {
     count_ = 0;
     if (matching_.empty()) return content_ignore;
     if (matching_.size() == 1) {
-      add_cells(matching_[0]->nodes);
+      // The index keeps the list while the block's nodes of that id stay.
+      const std::vector<std::uint16_t>& listed = ContentIndex::cells(*matching_[0]);
+      std::copy(listed.begin(), listed.end(), cells_.begin());
+      count_ = listed.size();
       return matching_[0]->id;
     }
     ContentIndex::Bits nodes = matching_[0]->nodes;

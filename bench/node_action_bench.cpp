@@ -9,8 +9,10 @@
 // Also: the same matching nodes (1 %) in an active area of 64 blocks with 64, 512 or 4,096
 // blocks loaded (the others all air), against the same plain loop; and an action whose neighbour
 // entry never matches, against a plain check of the 26 neighbours of every matching node in a flat
-// array
-// ("x_neighbour_check").
+// array ("x_neighbour_check").
+//
+// The passes are timed in thread CPU time, so that other work on a shared machine does not
+// count; the baselines are the best of five short runs.
 //
 // And one game second of the shipped game (ten steps of 0.1 s) with its player standing still
 // among 1,179 loaded blocks, against the same with 117 loaded blocks, in thread CPU time
@@ -113,14 +115,14 @@ void pass_benchmark(benchmark::State& state, int percent, int loaded_blocks) {
   engine::NodeActionDef def{.nodes = {"bench:dirt"}, .interval = 1, .chance = 1};
   def.action = [&ran](const NodePos& pos, const Node&, int, int) { ran += pos.x & 1; };
   std::int64_t passes = 0;
-  const auto start = std::chrono::steady_clock::now();
+  const double start = bench::thread_cpu_ns();
   for (auto _ : state) {
     benchmark::DoNotOptimize(world.scheduler.run_pass(def));
     ++passes;
   }
-  const std::chrono::duration<double, std::nano> took = std::chrono::steady_clock::now() - start;
+  const double took = bench::thread_cpu_ns() - start;
   benchmark::DoNotOptimize(ran);
-  const double per_match = took.count() / static_cast<double>(passes * world.matching);
+  const double per_match = took / static_cast<double>(passes * world.matching);
   const double loop = plain_loop_ns_per_node(world.matching, def.action);
   state.SetItemsProcessed(passes * world.matching);
   state.counters["matching"] = static_cast<double>(world.matching);
@@ -193,13 +195,13 @@ void BM_NeverMatchingNeighbour(benchmark::State& state) {
       .nodes = {"bench:dirt"}, .neighbours = {"bench:never"}, .interval = 1, .chance = 1};
   def.action = [](const NodePos&, const Node&, int, int) {};
   std::int64_t passes = 0;
-  const auto start = std::chrono::steady_clock::now();
+  const double start = bench::thread_cpu_ns();
   for (auto _ : state) {
     benchmark::DoNotOptimize(world.scheduler.run_pass(def));
     ++passes;
   }
-  const std::chrono::duration<double, std::nano> took = std::chrono::steady_clock::now() - start;
-  const double per_match = took.count() / static_cast<double>(passes * world.matching);
+  const double took = bench::thread_cpu_ns() - start;
+  const double per_match = took / static_cast<double>(passes * world.matching);
   const double plain = plain_neighbour_ns_per_node(world);
   state.SetItemsProcessed(passes * world.matching);
   state.counters["ns_per_match"] = per_match;

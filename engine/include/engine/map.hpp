@@ -691,7 +691,6 @@ class Map {
                              std::vector<std::int64_t>& constructed);
   // write_region's copy of the buffer's cells into the loaded blocks (region.cpp).
   long long copy_region_cells(const RegionBuffer& region, RegionWrite how,
-                              std::vector<std::uint8_t>& hook_flags,
                               std::vector<std::int64_t>& constructed);
   // Which hooks the node of a content id has, read from the registry once per registry
   // revision, so a write asks no definition for a node without hooks.

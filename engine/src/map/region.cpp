@@ -10,24 +10,6 @@ namespace engine {
 
 namespace {
 
-// What a content id's definition asks of a write, worked out once per id and call.
-constexpr std::uint8_t hook_known = 1;
-constexpr std::uint8_t hook_constructed = 2;
-constexpr std::uint8_t hook_destructed = 4;
-
-std::uint8_t hook_flags_of(const Registry& registry, std::vector<std::uint8_t>& flags,
-                           ContentId id) {
-  std::uint8_t& f = flags[id];
-  if (f == 0) {
-    f = hook_known;
-    if (const NodeDef* def = registry.node_by_id(id)) {
-      if (def->constructed) f |= hook_constructed;
-      if (def->destructed) f |= hook_destructed;
-    }
-  }
-  return f;
-}
-
 // The part of a box that lies in one block.
 struct Part {
   NodePos lo;
@@ -323,7 +305,6 @@ RegionBuffer Map::read_region(const NodePos& p1, const NodePos& p2, RegionData d
 }
 
 long long Map::copy_region_cells(const RegionBuffer& region, RegionWrite how,
-                                 std::vector<std::uint8_t>& hook_flags,
                                  std::vector<std::int64_t>& constructed) {
   const bool set = how == RegionWrite::set;
   long long written = 0;
@@ -337,7 +318,7 @@ long long Map::copy_region_cells(const RegionBuffer& region, RegionWrite how,
     // written row by row with no decision per row.
     const ContentId part_id = region.content[region.index(part.lo - region.lo)];
     if (part.hi.x - part.lo.x + 1 == block_size && part_id != content_ignore &&
-        (!set || (hook_flags_of(registry_, hook_flags, part_id) & hook_constructed) == 0) &&
+        (!set || (hooks_of(part_id) & hook_constructed) == 0) &&
         rows_all_equal(region, part, part_id)) {
       std::array<ContentId, block_size> differ{};
       for_each_row(region, part, [&](std::size_t from, std::size_t to, std::size_t) {
@@ -359,7 +340,7 @@ long long Map::copy_region_cells(const RegionBuffer& region, RegionWrite how,
         // A run of one id that needs no hook, the usual case, is copied whole.
         const ContentId first = region.content[from];
         if (first != content_ignore && all_equal(&region.content[from], length, first) &&
-            (!set || (hook_flags_of(registry_, hook_flags, first) & hook_constructed) == 0)) {
+            (!set || (hooks_of(first) & hook_constructed) == 0)) {
           ContentId* dst = &block.content[to];
           content_changed |= !all_equal(dst, length, first);
           if (length == block_size) {
@@ -384,7 +365,7 @@ long long Map::copy_region_cells(const RegionBuffer& region, RegionWrite how,
           if (!set) continue;
           if (id != last_id) {
             last_id = id;
-            last_flags = hook_flags_of(registry_, hook_flags, id);
+            last_flags = hooks_of(id);
           }
           if ((last_flags & hook_constructed) != 0) {
             constructed.push_back(pos_key(Block::pos_of(bp, static_cast<int>(to + k))));
@@ -421,7 +402,6 @@ long long Map::write_region(const RegionBuffer& region, RegionWrite how) {
                 region.param2.size() == region.content.size());
   const bool set = how == RegionWrite::set;
   const NodePos hi = region.hi();
-  std::vector<std::uint8_t> hook_flags(std::size_t{1} << 16, 0);
 
   if (set) {
     // The old nodes with a destructed hook, found through the blocks' content indexes.
@@ -430,7 +410,7 @@ long long Map::write_region(const RegionBuffer& region, RegionWrite how) {
       const Slot* slot = find_slot(bp);
       if (slot == nullptr || !slot->loaded) return;
       for (const ContentIndex::Entry& entry : slot->index.entries()) {
-        if ((hook_flags_of(registry_, hook_flags, entry.id) & hook_destructed) == 0) continue;
+        if ((hooks_of(entry.id) & hook_destructed) == 0) continue;
         for (int i = 0; i < block_volume; ++i) {
           if ((entry.nodes[static_cast<std::size_t>(i / 64)] >> (i % 64) & 1) == 0) continue;
           const NodePos pos = Block::pos_of(bp, i);
@@ -451,7 +431,7 @@ long long Map::write_region(const RegionBuffer& region, RegionWrite how) {
   }
 
   std::vector<std::int64_t> constructed;
-  const long long written = copy_region_cells(region, how, hook_flags, constructed);
+  const long long written = copy_region_cells(region, how, constructed);
   return finish_region_write(region.lo, region.size, how, written, constructed, region.meta,
                              region.timers,
                              [&region](std::size_t index) { return region.content[index]; });

@@ -673,9 +673,9 @@ class Map {
   // block, from the cells shift below them; the cells written (region.cpp).
   long long copy_block_part(const NodePos& block_pos, const NodePos& to, const NodePos& to_hi,
                             const NodePos& shift);
-  // Whether a loaded block touching the box holds a node whose definition has a destructed
-  // hook.
-  [[nodiscard]] bool holds_destructed_nodes(const NodePos& lo, const NodePos& hi) const;
+  // Whether a loaded block touching the box (corners in order) holds a node with one of the
+  // hooks in mask (hook_destructed, hook_constructed).
+  [[nodiscard]] bool holds_hooks(const NodePos& lo, const NodePos& hi, std::uint8_t mask) const;
   // write_region's steps once the cells are in place: the region-change callbacks, then under
   // RegionWrite::set the constructed hooks of the cells in constructed (pos keys) whose node
   // is still in place, by position, and the metadata and timers onto the cells that still

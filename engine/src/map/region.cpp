@@ -438,18 +438,21 @@ long long Map::write_region(const RegionBuffer& region, RegionWrite how) {
 }
 
 bool Map::holds_hooked_nodes(const NodePos& p1, const NodePos& p2) const {
-  const NodePos block_lo =
-      block_pos_of({std::min(p1.x, p2.x), std::min(p1.y, p2.y), std::min(p1.z, p2.z)});
-  const NodePos block_hi =
-      block_pos_of({std::max(p1.x, p2.x), std::max(p1.y, p2.y), std::max(p1.z, p2.z)});
+  return holds_hooks({std::min(p1.x, p2.x), std::min(p1.y, p2.y), std::min(p1.z, p2.z)},
+                     {std::max(p1.x, p2.x), std::max(p1.y, p2.y), std::max(p1.z, p2.z)},
+                     hook_destructed | hook_constructed);
+}
+
+bool Map::holds_hooks(const NodePos& lo, const NodePos& hi, std::uint8_t mask) const {
+  const NodePos block_lo = block_pos_of(lo);
+  const NodePos block_hi = block_pos_of(hi);
   for (int bz = block_lo.z; bz <= block_hi.z; ++bz)
     for (int by = block_lo.y; by <= block_hi.y; ++by)
       for (int bx = block_lo.x; bx <= block_hi.x; ++bx) {
         const Slot* slot = find_slot({bx, by, bz});
         if (slot == nullptr || !slot->loaded) continue;
         for (const ContentIndex::Entry& entry : slot->index.entries()) {
-          const NodeDef* def = registry_.node_by_id(entry.id);
-          if (def != nullptr && (def->constructed || def->destructed)) return true;
+          if ((hooks_of(entry.id) & mask) != 0) return true;
         }
       }
   return false;

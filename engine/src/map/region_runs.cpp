@@ -267,22 +267,6 @@ RegionRuns Map::read_region_runs(const NodePos& p1, const NodePos& p2, RegionDat
   return r;
 }
 
-bool Map::holds_destructed_nodes(const NodePos& lo, const NodePos& hi) const {
-  const NodePos block_lo = block_pos_of(lo);
-  const NodePos block_hi = block_pos_of(hi);
-  for (int bz = block_lo.z; bz <= block_hi.z; ++bz)
-    for (int by = block_lo.y; by <= block_hi.y; ++by)
-      for (int bx = block_lo.x; bx <= block_hi.x; ++bx) {
-        const Slot* slot = find_slot({bx, by, bz});
-        if (slot == nullptr || !slot->loaded) continue;
-        for (const ContentIndex::Entry& entry : slot->index.entries()) {
-          const NodeDef* def = registry_.node_by_id(entry.id);
-          if (def != nullptr && def->destructed) return true;
-        }
-      }
-  return false;
-}
-
 long long Map::copy_region_runs(const RegionRuns& region, RegionWrite how,
                                 std::vector<std::int64_t>& constructed) {
   const bool set = how == RegionWrite::set;
@@ -381,7 +365,7 @@ long long Map::write_region(const RegionRuns& region, RegionWrite how) {
   const NodePos hi = region.hi();
   // Destructed hooks run before any cell changes and may change anything: the buffer's write
   // keeps that order.
-  if (set && holds_destructed_nodes(region.lo, hi)) return write_region(region.expand(), how);
+  if (set && holds_hooks(region.lo, hi, hook_destructed)) return write_region(region.expand(), how);
 
   std::vector<std::int64_t> constructed;
   const long long written = copy_region_runs(region, how, constructed);

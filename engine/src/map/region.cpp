@@ -180,24 +180,6 @@ void for_each_in_order(int a, int b, int shift, Fn&& fn) {
   }
 }
 
-// Puts the buffer's metadata and timers in place, each onto a cell that still holds the node
-// it came with: id_of(index) is the id written at that index.
-template <class IdOf>
-void place_meta(Map& map, const RegionBuffer& region, IdOf&& id_of) {
-  auto holds_written = [&](std::size_t index) {
-    const ContentId id = id_of(index);
-    return id != content_ignore && map.get_content(region.lo + region.offset(index)) == id;
-  };
-  for (const auto& [index, meta] : region.meta) {
-    if (holds_written(index)) map.meta(region.lo + region.offset(index)).restore(meta);
-  }
-  for (const auto& [index, timer] : region.timers) {
-    if (holds_written(index)) {
-      map.timer(region.lo + region.offset(index)).set(timer.timeout, timer.elapsed);
-    }
-  }
-}
-
 }  // namespace
 
 RegionBuffer RegionBuffer::blank(const NodePos& p1, const NodePos& p2, ContentId id) {
@@ -503,12 +485,10 @@ long long Map::copy_region(const NodePos& p1, const NodePos& p2, const NodePos& 
       });
     });
   });
-  if (written == 0) return 0;
-  for (std::size_t k = 0; k < region_change_callbacks_.size(); ++k) {
-    region_change_callbacks_[k](to, to_hi);
-  }
-  place_meta(*this, carried, [&](std::size_t index) { return carried_ids.at(index); });
-  return written;
+  std::vector<std::int64_t> no_hooks;  // this path runs only where no hook can run
+  return finish_region_write(to, carried.size, RegionWrite::set, written, no_hooks, carried.meta,
+                             carried.timers,
+                             [&](std::size_t index) { return carried_ids.at(index); });
 }
 
 long long Map::copy_block_part(const NodePos& block_pos, const NodePos& to, const NodePos& to_hi,

@@ -321,11 +321,6 @@ SerializedRegion serialize_region(const engine::RegionRuns& region,
   return out;
 }
 
-SerializedRegion serialize_region(const engine::RegionBuffer& region,
-                                  const engine::Registry& registry, std::size_t max_bytes) {
-  return serialize_region(engine::RegionRuns::of(region), registry, max_bytes);
-}
-
 std::optional<RegionText> parse_region_text(std::string_view text, const engine::Registry& registry,
                                             RegionRead read) {
   const bool keep_meta = read == RegionRead::whole;

@@ -77,10 +77,6 @@ struct RegionText {
 [[nodiscard]] SerializedRegion serialize_region(const engine::RegionRuns& region,
                                                 const engine::Registry& registry,
                                                 std::size_t max_bytes = max_region_file_bytes);
-// The same for a buffer, as its maximal runs.
-[[nodiscard]] SerializedRegion serialize_region(const engine::RegionBuffer& region,
-                                                const engine::Registry& registry,
-                                                std::size_t max_bytes = max_region_file_bytes);
 
 // What reading a text keeps: everything, or (for a caller that needs only the box, its names
 // and runs) no metadata and no timers, which are checked all the same.

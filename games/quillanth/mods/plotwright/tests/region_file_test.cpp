@@ -201,8 +201,8 @@ TEST_F(RegionFile, LoadingKeepsToTheVolumeCapTheWorldLimitAndTheHookCap) {
 }
 
 TEST_F(RegionFile, ATextLongerThanTheLimitIsNotGiven) {
-  const engine::RegionBuffer region =
-      map().read_region(at(0, 0), at(1, 1), engine::RegionData::with_meta);
+  const engine::RegionRuns region =
+      map().read_region_runs(at(0, 0), at(1, 1), engine::RegionData::with_meta);
   const std::size_t length = std::string(expected_text).size();
   EXPECT_EQ(pw::serialize_region(region, registry(), length).text, expected_text);
   const pw::SerializedRegion cut = pw::serialize_region(region, registry(), length - 1);

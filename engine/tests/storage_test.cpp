@@ -343,6 +343,65 @@ TEST(BlockRecord, EveryNodeLayoutRoundTripsThroughAStreamZlibReads) {
   }
 }
 
+// Records shared out over several threads are those one encoder makes one after another:
+// every layout, metadata with inventories, timers (unstorable ones among them), objects, and
+// the error lines of each record kept with its record.
+TEST(BlockRecord, RecordsMadeOnSeveralThreadsAreThoseOfOneEncoder) {
+  engine::Registry registry;
+  std::vector<engine::ContentId> ids;
+  for (int i = 0; i < 300; ++i) {
+    const std::string name = "test:n" + std::to_string(i);
+    ASSERT_TRUE(registry.register_node(name, {}).ok());
+    ids.push_back(registry.content_id(name));
+  }
+  ASSERT_TRUE(registry.register_craft_item("test:coin", {}).ok());
+  std::vector<Block> blocks(5);
+  blocks[0].content.fill(ids[7]);  // one node throughout
+  for (int i = 0; i < engine::block_volume; ++i) {
+    blocks[1].content[i] = ids[i % ids.size()];  // two-byte indices
+    blocks[2].content[i] = ids[(i / 3) % 4];
+    blocks[2].param2[i] = static_cast<std::uint8_t>(i & 3);
+  }
+  engine::NodeMeta chest(&registry);
+  chest.set_text("infotext", "Chest");
+  chest.inventory().set_size("main", 8);
+  ASSERT_TRUE(chest.inventory().set_stack("main", 3, ItemStack("test:coin", 5)));
+  blocks[2].meta.emplace(0, chest);
+  blocks[2].timers[0] = {10, 2.5};
+  blocks[3] = blocks[2];
+  blocks[3].timers[9] = {std::numeric_limits<double>::quiet_NaN(), 0};  // cannot be stored
+  blocks[3].timers[12] = {4, -1};
+  blocks[4].content.fill(ids[1]);
+  blocks[4].meta.emplace(4095, chest);
+  const std::vector<std::vector<engine::StoredObject>> objects = {
+      {}, {{"test:mob", {1, 2, 3}, "hp=3", 1.5}, {"__builtin:item", {0, 0.5, 0}, "coin", {}}}};
+
+  // More sources than any thread count shares evenly, each block several times over.
+  std::vector<engine::BlockRecordSource> sources;
+  for (int i = 0; i < 203; ++i) {
+    const Block* block = i % 7 == 6 ? nullptr : &blocks[std::size_t(i % 7) % blocks.size()];
+    sources.push_back({block, 0.25 * i, &objects[std::size_t(i % 3 == 0)], NodePos{i, -i, 2}});
+  }
+  const auto alone = engine::encode_block_records(sources, registry, 1);
+  const auto shared = engine::encode_block_records(sources, registry, 4);
+  ASSERT_EQ(alone.size(), sources.size());
+  ASSERT_EQ(shared.size(), sources.size());
+  int with_errors = 0;
+  for (std::size_t i = 0; i < sources.size(); ++i) {
+    const engine::BlockRecordSource& s = sources[i];
+    engine::Log log;
+    const std::string expected =
+        engine::encode_block_record(s.block, s.stored_at, *s.objects, registry, &log, s.block_pos);
+    EXPECT_EQ(alone[i].bytes, expected) << i;
+    EXPECT_EQ(shared[i].bytes, expected) << i;
+    EXPECT_EQ(alone[i].errors, log.texts(LogLevel::error)) << i;
+    EXPECT_EQ(shared[i].errors, log.texts(LogLevel::error)) << i;
+    with_errors += shared[i].errors.empty() ? 0 : 1;
+  }
+  EXPECT_GT(with_errors, 0);
+  EXPECT_THAT(engine::encode_block_records({}, registry, 4), IsEmpty());
+}
+
 // A record as the second version wrote it: two-byte name indices and both params per node,
 // even where the table is short and a param the same throughout.
 TEST(BlockRecord, SecondVersionNodeArraysStillRead) {
@@ -590,6 +649,64 @@ TEST(WorldStorage, UnchangedBlocksAreNotRewritten) {
   (void)w.map().meta({0, 0, 0}).inventory();
   ASSERT_TRUE(w.server().save().ok());
   EXPECT_EQ(w.server().storage()->last_save().blocks_written, 1);
+}
+
+// A save of many blocks makes its records on several threads: the rows are the records one
+// encoder makes block by block, and the lines about timers that are not saved come in block
+// order, as from a save that encodes one block after another.
+TEST(WorldStorage, ASaveOfManyBlocksWritesTheRecordsOfOneEncoderAndLogsInBlockOrder) {
+  World w;
+  // Timers no save can store come only from outside (a record another program wrote): put
+  // into a few blocks as read from storage.
+  const NodePos lo{-4, -1, -2};
+  const NodePos hi{3, 0, 1};
+  int stored = 0;
+  for (int x = lo.x; x <= hi.x; ++x) {
+    for (int z = lo.z; z <= hi.z; ++z) {
+      if (w.map().is_block_loaded({x, lo.y, z}) || ++stored % 5 != 0) continue;
+      Block block;
+      block.timers[2] = {std::numeric_limits<double>::infinity(), 0};
+      w.map().store_block({x, lo.y, z}, block, 0);
+    }
+  }
+  w.map().load_area(engine::block_min_of(lo), engine::block_min_of(hi) + NodePos{15, 15, 15});
+  const std::vector<NodePos> all = w.map().all_blocks();
+  ASSERT_EQ(all.size(), 64u);
+  std::vector<std::string> expected_errors;
+  for (std::size_t b = 0; b < all.size(); ++b) {
+    const NodePos min = engine::block_min_of(all[b]);
+    for (int i = 0; i < int(b % 5) * 300; i += 7) {
+      ASSERT_TRUE(w.map().set_node(engine::Block::pos_of(all[b], i), Node{"test:stone", 0, 2}));
+    }
+    if (b % 3 == 0) {
+      ASSERT_TRUE(w.map().set_node(min, Node{"test:chest", 0, 0}));
+      w.map().meta(min).set_text("infotext", "Chest " + std::to_string(b));
+      w.map().meta(min).inventory()->set_size("main", 4);
+      w.map().timer(min).start(5);
+    }
+    if (w.map().find_block(all[b])->timers.count(2) != 0) {
+      expected_errors.push_back("The node timer at " + engine::pos_text(min + NodePos{2, 0, 0}) +
+                                " is not saved: timeout inf, elapsed 0 cannot be read back.");
+    }
+    ASSERT_TRUE(w.map().set_node(min + NodePos{0, 1, 0}, Node{"test:stone", 0, 0}));
+    if (b % 4 == 1) {
+      const Vec3 at{min.x + 1.5, min.y + 1.0, min.z + 1.5};
+      ASSERT_TRUE(w.server().objects().drop_item(at, ItemStack("test:coin", 1)).has_value());
+    }
+  }
+  w.server().log().clear();
+  ASSERT_TRUE(w.server().save().ok());
+  EXPECT_EQ(w.server().storage()->last_save().blocks_written, int(all.size()));
+  EXPECT_GE(expected_errors.size(), 3u);
+  EXPECT_EQ(w.server().log().texts(LogLevel::error), expected_errors);
+
+  RawDb db(w.folder.db_path());
+  for (const NodePos& bp : all) {
+    const std::string expected =
+        engine::encode_block_record(w.map().find_block(bp), w.map().timers_current_at(bp),
+                                    w.server().objects().records_for_block(bp), w.map().registry());
+    EXPECT_EQ(db.block_bytes(bp), expected) << engine::pos_text(bp);
+  }
 }
 
 TEST(WorldStorage, ObjectsMovingBetweenBlocksRewriteBothBlocks) {

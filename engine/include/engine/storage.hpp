@@ -37,6 +37,7 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -89,11 +90,37 @@ class BlockRecordEncoder {
                                    const std::vector<StoredObject>& objects,
                                    const Registry& registry, Log* log = nullptr,
                                    const NodePos& block_pos = {});
+  // The same, with the lines it would log at "error" appended to errors instead.
+  [[nodiscard]] std::string encode(const Block* block, double stored_at,
+                                   const std::vector<StoredObject>& objects,
+                                   const Registry& registry, std::vector<std::string>& errors,
+                                   const NodePos& block_pos);
 
  private:
   struct Stream;
   std::unique_ptr<Stream> stream_;
 };
+
+// What one record is made of: encode_block_record's arguments. The block and the objects must
+// stay as they are until the records are made.
+struct BlockRecordSource {
+  const Block* block = nullptr;
+  double stored_at = 0;
+  const std::vector<StoredObject>* objects = nullptr;  // never null
+  NodePos block_pos;
+};
+// One record made: its bytes, and the lines encode_block_record would have logged at "error".
+struct EncodedBlockRecord {
+  std::string bytes;
+  std::vector<std::string> errors;
+};
+// The records of every source, in order, byte for byte what encode_block_record makes of each.
+// The work is shared out over up to max_threads threads (the calling one among them), each
+// with its own compression state; a few dozen blocks or fewer are encoded on the calling
+// thread alone. The threads only read the sources and the registry, so nothing may change
+// either while this runs.
+[[nodiscard]] std::vector<EncodedBlockRecord> encode_block_records(
+    std::span<const BlockRecordSource> sources, const Registry& registry, unsigned max_threads);
 
 // Reads a record back (every version written so far); a failure names what is wrong. Names go
 // through aliases and get content ids from the registry.

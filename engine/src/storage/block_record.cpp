@@ -25,12 +25,15 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <bit>
 #include <cmath>
 #include <cstring>
 #include <limits>
 #include <set>
 #include <span>
+#include <system_error>
+#include <thread>
 
 #include "engine/log.hpp"
 #include "engine/storage.hpp"
@@ -60,6 +63,9 @@ constexpr std::uint64_t max_list_size = 1u << 16;
 constexpr int compression_level = Z_BEST_SPEED;
 // zlib's largest window (32 KiB), the one its own wrapper uses by default.
 constexpr int window_bits = 15;
+// Fewer blocks than this per thread cost more in starting a thread than the thread saves: one
+// block takes some 15 us to encode, a thread about as long to start.
+constexpr std::size_t min_blocks_per_thread = 16;
 // A quarter of zlib's default hash table: deflateReset clears the table for every block, and
 // for bodies of a few KiB the smaller one finds matches as well.
 constexpr int memory_level = 6;
@@ -389,7 +395,8 @@ void write_params(ByteWriter& w, const std::array<std::uint8_t, block_volume>& p
 }
 
 void write_nodes(ByteWriter& w, NameTable& table, const Block& block, std::uint64_t flags,
-                 const Registry& registry, Log* log, const NodePos& block_pos) {
+                 const Registry& registry, std::vector<std::string>& errors,
+                 const NodePos& block_pos) {
   if ((flags & flag_uniform) != 0) {
     w.text(registry.content_name(block.content[0]));
     w.u8(block.param1[0]);
@@ -429,10 +436,10 @@ void write_nodes(ByteWriter& w, NameTable& table, const Block& block, std::uint6
   for (const auto& [index, timer] : block.timers) {
     if (storable_timer(timer)) {
       ++storable;
-    } else if (log != nullptr) {
-      log->error("The node timer at " + pos_text(Block::pos_of(block_pos, index)) +
-                 " is not saved: timeout " + num_to_string(timer.timeout) + ", elapsed " +
-                 num_to_string(timer.elapsed) + " cannot be read back.");
+    } else {
+      errors.push_back("The node timer at " + pos_text(Block::pos_of(block_pos, index)) +
+                       " is not saved: timeout " + num_to_string(timer.timeout) + ", elapsed " +
+                       num_to_string(timer.elapsed) + " cannot be read back.");
     }
   }
   w.varint(storable);
@@ -659,12 +666,26 @@ std::string BlockRecordEncoder::encode(const Block* block, double stored_at,
                                        const std::vector<StoredObject>& objects,
                                        const Registry& registry, Log* log,
                                        const NodePos& block_pos) {
+  std::vector<std::string> errors;
+  std::string bytes = encode(block, stored_at, objects, registry, errors, block_pos);
+  if (log != nullptr) {
+    for (std::string& line : errors) log->error(std::move(line));
+  }
+  return bytes;
+}
+
+std::string BlockRecordEncoder::encode(const Block* block, double stored_at,
+                                       const std::vector<StoredObject>& objects,
+                                       const Registry& registry, std::vector<std::string>& errors,
+                                       const NodePos& block_pos) {
   ByteWriter& body = stream_->body;
   body.clear();
   const std::uint64_t flags = block != nullptr ? node_flags(*block) : 0;
   body.varint(flags);
   body.f64(stored_at);
-  if (block != nullptr) write_nodes(body, stream_->names, *block, flags, registry, log, block_pos);
+  if (block != nullptr) {
+    write_nodes(body, stream_->names, *block, flags, registry, errors, block_pos);
+  }
   write_objects(body, objects);
 
   ByteWriter head(0);
@@ -679,6 +700,37 @@ std::string encode_block_record(const Block* block, double stored_at,
                                 const std::vector<StoredObject>& objects, const Registry& registry,
                                 Log* log, const NodePos& block_pos) {
   return BlockRecordEncoder().encode(block, stored_at, objects, registry, log, block_pos);
+}
+
+std::vector<EncodedBlockRecord> encode_block_records(std::span<const BlockRecordSource> sources,
+                                                     const Registry& registry,
+                                                     unsigned max_threads) {
+  std::vector<EncodedBlockRecord> out(sources.size());
+  // Sources are handed out one at a time in order; each thread fills the entries it took.
+  std::atomic<std::size_t> next{0};
+  const auto work = [&] {
+    BlockRecordEncoder encoder;
+    for (std::size_t i = next.fetch_add(1, std::memory_order_relaxed); i < sources.size();
+         i = next.fetch_add(1, std::memory_order_relaxed)) {
+      const BlockRecordSource& source = sources[i];
+      ENGINE_ASSERT(source.objects != nullptr);
+      out[i].bytes = encoder.encode(source.block, source.stored_at, *source.objects, registry,
+                                    out[i].errors, source.block_pos);
+    }
+  };
+  const std::size_t threads =
+      std::clamp<std::size_t>(sources.size() / min_blocks_per_thread, 1, std::max(max_threads, 1u));
+  {
+    std::vector<std::jthread> helpers;
+    helpers.reserve(threads - 1);
+    try {
+      while (helpers.size() + 1 < threads) helpers.emplace_back(work);
+    } catch (const std::system_error&) {
+      // No thread to be had: the threads started so far, or the calling one alone, do it all.
+    }
+    work();
+  }  // every helper is joined here, so its entries are complete
+  return out;
 }
 
 Result<BlockRecord> decode_block_record(std::string_view bytes, Registry& registry) {

@@ -1,7 +1,9 @@
 // Loading and saving a world folder: which blocks, players and records go where, and when.
+#include <algorithm>
 #include <cmath>
 #include <set>
 #include <system_error>
+#include <thread>
 #include <variant>
 
 #include "engine/files.hpp"
@@ -19,6 +21,12 @@ namespace {
 
 // Larger than any world.conf the app or a person writes.
 constexpr std::uintmax_t max_conf_size = 16u << 20;
+
+// The threads a save makes its records on: a few, as the records of a save are short work.
+unsigned save_threads() {
+  constexpr unsigned most = 4;
+  return std::clamp(std::thread::hardware_concurrency(), 1u, most);
+}
 
 std::string block_text(std::int64_t key) {
   return pos_text(pos_from_key(key));
@@ -326,21 +334,34 @@ Result<SaveReport> WorldStorage::save(const SaveContent& content) {
     for (const NodePos& bp : content.object_blocks) candidates.insert(pos_key(bp));
   }
 
+  // What the save writes, in block order; the records are made once everything is gathered.
+  // Lines about the blocks are kept with the position they come at, so the log reads as if
+  // each block had been encoded as it was reached.
   struct Write {
     std::int64_t key;
-    std::optional<std::string> bytes;  // nothing: delete the row
-    std::string objects;
+    bool remove = false;  // delete the row
+    const Block* block = nullptr;
+    double stored_at = 0;
+    std::vector<StoredObject> objects;
+    std::unique_ptr<BlockRecord> dropped;  // a block handed back to storage, read again
+    std::string encoded_objects;
+    std::string bytes;
+  };
+  struct Line {
+    std::size_t before_write;
+    LogLevel level;
+    std::string text;
   };
   std::vector<Write> writes;
-  BlockRecordEncoder encoder;
+  std::vector<Line> lines;
   for (std::int64_t key : candidates) {
     const NodePos bp = pos_from_key(key);
     std::vector<StoredObject> objects;
     if (content.objects != nullptr) objects = content.objects->records_for_block(bp);
     if (damaged_blocks_.count(key) != 0) {
       if (!objects.empty()) {
-        log_.write(LogLevel::warning,
-                   "Objects in the damaged block at " + block_text(key) + " are not saved.");
+        lines.push_back({writes.size(), LogLevel::warning,
+                         "Objects in the damaged block at " + block_text(key) + " are not saved."});
       }
       continue;
     }
@@ -348,27 +369,47 @@ Result<SaveReport> WorldStorage::save(const SaveContent& content) {
     auto saved = saved_objects_.find(key);
     const std::string& before = saved != saved_objects_.end() ? saved->second : std::string();
     if (changed.count(key) == 0 && encoded_objects == before) continue;
-    const Block* block = map.find_block(bp);
-    double stored_at = map.timers_current_at(bp);
+    Write w{.key = key, .block = map.find_block(bp), .stored_at = map.timers_current_at(bp)};
     // A block handed back to storage is written again from its stored record.
-    std::optional<BlockRecord> dropped;
-    if (block == nullptr && map.is_block_dropped(bp)) {
+    if (w.block == nullptr && map.is_block_dropped(bp)) {
       Result<BlockRecord> read = read_block(map, bp);
       if (!read || !read->block) {
-        log_.error("Objects in the block at " + block_text(key) +
-                   " are not saved: its stored record cannot be read again.");
+        lines.push_back({writes.size(), LogLevel::error,
+                         "Objects in the block at " + block_text(key) +
+                             " are not saved: its stored record cannot be read again."});
         continue;
       }
-      dropped = std::move(read).value();
-      block = &*dropped->block;
-      stored_at = dropped->stored_at;
+      w.dropped = std::make_unique<BlockRecord>(std::move(read).value());
+      w.block = &*w.dropped->block;
+      w.stored_at = w.dropped->stored_at;
     }
-    if (block == nullptr && objects.empty()) {
-      writes.push_back({key, std::nullopt, {}});
-      continue;
+    w.remove = w.block == nullptr && objects.empty();
+    if (!w.remove) {
+      w.objects = std::move(objects);
+      w.encoded_objects = std::move(encoded_objects);
     }
-    writes.push_back({key, encoder.encode(block, stored_at, objects, map.registry(), &log_, bp),
-                      std::move(encoded_objects)});
+    writes.push_back(std::move(w));
+  }
+
+  // The records, made on a few threads: from here until they are made nothing changes the map,
+  // the registry or the objects gathered.
+  std::vector<BlockRecordSource> sources;
+  std::vector<std::size_t> source_of;  // the source index of each write that has a record
+  for (const Write& w : writes) {
+    source_of.push_back(sources.size());
+    if (!w.remove) sources.push_back({w.block, w.stored_at, &w.objects, pos_from_key(w.key)});
+  }
+  std::vector<EncodedBlockRecord> records =
+      encode_block_records(sources, map.registry(), save_threads());
+  auto line = lines.begin();
+  for (std::size_t i = 0; i <= writes.size(); ++i) {
+    for (; line != lines.end() && line->before_write == i; ++line) {
+      log_.write(line->level, std::move(line->text));
+    }
+    if (i == writes.size() || writes[i].remove) continue;
+    EncodedBlockRecord& record = records[source_of[i]];
+    writes[i].bytes = std::move(record.bytes);
+    for (std::string& error : record.errors) log_.error(std::move(error));
   }
 
   // The seed goes to world.conf first: a database holding a save then always has the seed
@@ -382,9 +423,9 @@ Result<SaveReport> WorldStorage::save(const SaveContent& content) {
   auto write_all = [&]() -> Status {
     if (Status s = db.begin(); !s) return s;
     for (const Write& w : writes) {
-      Status s = w.bytes ? db.put_block(w.key, *w.bytes) : db.delete_block(w.key);
+      Status s = w.remove ? db.delete_block(w.key) : db.put_block(w.key, w.bytes);
       if (!s) return s;
-      ++(w.bytes ? report.blocks_written : report.blocks_deleted);
+      ++(w.remove ? report.blocks_deleted : report.blocks_written);
     }
     for (const auto& [name, record] : *content.players) {
       // A position or inventory that did not read is not written over until the player has
@@ -415,10 +456,10 @@ Result<SaveReport> WorldStorage::save(const SaveContent& content) {
 
   // Committed: only now do the marks move, so a failed save is retried in full next time.
   for (const Write& w : writes) {
-    if (w.objects.empty()) {
+    if (w.encoded_objects.empty()) {
       saved_objects_.erase(w.key);
     } else {
-      saved_objects_[w.key] = w.objects;
+      saved_objects_[w.key] = w.encoded_objects;
     }
   }
   for (std::int64_t key : changed) map.mark_block_saved(pos_from_key(key));

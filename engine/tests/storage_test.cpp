@@ -382,24 +382,34 @@ TEST(BlockRecord, RecordsMadeOnSeveralThreadsAreThoseOfOneEncoder) {
     const Block* block = i % 7 == 6 ? nullptr : &blocks[std::size_t(i % 7) % blocks.size()];
     sources.push_back({block, 0.25 * i, &objects[std::size_t(i % 3 == 0)], NodePos{i, -i, 2}});
   }
-  const auto alone = engine::encode_block_records(sources, registry, 1);
-  const auto shared = engine::encode_block_records(sources, registry, 4);
-  ASSERT_EQ(alone.size(), sources.size());
-  ASSERT_EQ(shared.size(), sources.size());
+  // Taken in order, as a save takes them, and out of order.
+  const auto made = [&](unsigned threads, bool reversed) {
+    engine::BlockRecordBatch batch(sources, registry, threads);
+    std::vector<engine::EncodedBlockRecord> out(sources.size());
+    for (std::size_t n = 0; n < sources.size(); ++n) {
+      const std::size_t i = reversed ? sources.size() - 1 - n : n;
+      out[i] = batch.take(i);
+    }
+    return out;
+  };
+  const std::vector<std::vector<engine::EncodedBlockRecord>> runs = {
+      made(1, false), made(4, false), made(4, true), made(16, false)};
   int with_errors = 0;
   for (std::size_t i = 0; i < sources.size(); ++i) {
     const engine::BlockRecordSource& s = sources[i];
     engine::Log log;
     const std::string expected =
         engine::encode_block_record(s.block, s.stored_at, *s.objects, registry, &log, s.block_pos);
-    EXPECT_EQ(alone[i].bytes, expected) << i;
-    EXPECT_EQ(shared[i].bytes, expected) << i;
-    EXPECT_EQ(alone[i].errors, log.texts(LogLevel::error)) << i;
-    EXPECT_EQ(shared[i].errors, log.texts(LogLevel::error)) << i;
-    with_errors += shared[i].errors.empty() ? 0 : 1;
+    for (std::size_t run = 0; run < runs.size(); ++run) {
+      EXPECT_EQ(runs[run][i].bytes, expected) << "run " << run << ", record " << i;
+      EXPECT_EQ(runs[run][i].errors, log.texts(LogLevel::error)) << "run " << run << ", " << i;
+    }
+    with_errors += log.lines().empty() ? 0 : 1;
   }
   EXPECT_GT(with_errors, 0);
-  EXPECT_THAT(engine::encode_block_records({}, registry, 4), IsEmpty());
+  // A batch of nothing, and one whose records are never taken, start and stop cleanly.
+  { engine::BlockRecordBatch none({}, registry, 4); }
+  { engine::BlockRecordBatch untaken(sources, registry, 4); }
 }
 
 // A record as the second version wrote it: two-byte name indices and both params per node,
@@ -707,6 +717,21 @@ TEST(WorldStorage, ASaveOfManyBlocksWritesTheRecordsOfOneEncoderAndLogsInBlockOr
                                     w.server().objects().records_for_block(bp), w.map().registry());
     EXPECT_EQ(db.block_bytes(bp), expected) << engine::pos_text(bp);
   }
+
+  // A save failing at its first write still makes every record and logs their lines first.
+  for (const NodePos& bp : all) {
+    ASSERT_TRUE(
+        w.map().set_node(engine::block_min_of(bp) + NodePos{0, 2, 0}, Node{"test:stone", 0, 0}));
+  }
+  w.server().storage()->set_write_fault_hook([](const std::string&) { return true; });
+  w.server().log().clear();
+  ASSERT_FALSE(w.server().save().ok());
+  std::vector<std::string> failed = w.server().log().texts(LogLevel::error);
+  ASSERT_EQ(failed.size(), expected_errors.size() + 1);
+  EXPECT_THAT(failed.back(), ::testing::StartsWith("Saving failed; the previous save stays"));
+  failed.pop_back();
+  EXPECT_EQ(failed, expected_errors);
+  EXPECT_EQ(w.map().changed_blocks(), all);
 }
 
 TEST(WorldStorage, ObjectsMovingBetweenBlocksRewriteBothBlocks) {

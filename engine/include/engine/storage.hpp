@@ -114,13 +114,28 @@ struct EncodedBlockRecord {
   std::string bytes;
   std::vector<std::string> errors;
 };
-// The records of every source, in order, byte for byte what encode_block_record makes of each.
-// The work is shared out over up to max_threads threads (the calling one among them), each
-// with its own compression state; a few dozen blocks or fewer are encoded on the calling
-// thread alone. The threads only read the sources and the registry, so nothing may change
-// either while this runs.
-[[nodiscard]] std::vector<EncodedBlockRecord> encode_block_records(
-    std::span<const BlockRecordSource> sources, const Registry& registry, unsigned max_threads);
+// The records of a run of sources, each byte for byte what encode_block_record makes of it,
+// made on up to max_threads threads (the calling one among them), each with its own
+// compression state. Helper threads start with the batch and take sources in order; a run of
+// a few dozen sources or fewer gets none. The threads only read the sources and the
+// registry, so neither may change while the batch lives.
+class BlockRecordBatch {
+ public:
+  BlockRecordBatch(std::span<const BlockRecordSource> sources, const Registry& registry,
+                   unsigned max_threads);
+  // Hands out no more sources and waits for the helpers.
+  ~BlockRecordBatch();
+  BlockRecordBatch(const BlockRecordBatch&) = delete;
+  BlockRecordBatch& operator=(const BlockRecordBatch&) = delete;
+
+  // The record of source i, taken once. Until it is made, the calling thread makes the next
+  // sources not yet taken itself, then waits for the helper that has it.
+  [[nodiscard]] EncodedBlockRecord take(std::size_t i);
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+};
 
 // Reads a record back (every version written so far); a failure names what is wrong. Names go
 // through aliases and get content ids from the registry.

@@ -30,6 +30,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <optional>
 #include <set>
 #include <span>
 #include <system_error>
@@ -702,35 +703,67 @@ std::string encode_block_record(const Block* block, double stored_at,
   return BlockRecordEncoder().encode(block, stored_at, objects, registry, log, block_pos);
 }
 
-std::vector<EncodedBlockRecord> encode_block_records(std::span<const BlockRecordSource> sources,
-                                                     const Registry& registry,
-                                                     unsigned max_threads) {
-  std::vector<EncodedBlockRecord> out(sources.size());
-  // Sources are handed out one at a time in order; each thread fills the entries it took.
+// Sources are handed out one at a time, in order, through `next`; whoever takes one fills its
+// entry and then marks it ready.
+struct BlockRecordBatch::State {
+  State(std::span<const BlockRecordSource> s, const Registry& r)
+      : sources(s), registry(r), records(s.size()), ready(s.size()) {}
+
+  // Makes the next source not yet taken; false when none is left.
+  bool make_next(BlockRecordEncoder& encoder) {
+    const std::size_t i = next.fetch_add(1, std::memory_order_relaxed);
+    if (i >= sources.size()) return false;
+    const BlockRecordSource& source = sources[i];
+    ENGINE_ASSERT(source.objects != nullptr);
+    records[i].bytes = encoder.encode(source.block, source.stored_at, *source.objects, registry,
+                                      records[i].errors, source.block_pos);
+    ready[i].store(true, std::memory_order_release);
+    ready[i].notify_one();
+    return true;
+  }
+
+  std::span<const BlockRecordSource> sources;
+  const Registry& registry;
+  std::vector<EncodedBlockRecord> records;
+  std::vector<std::atomic<bool>> ready;
   std::atomic<std::size_t> next{0};
-  const auto work = [&] {
-    BlockRecordEncoder encoder;
-    for (std::size_t i = next.fetch_add(1, std::memory_order_relaxed); i < sources.size();
-         i = next.fetch_add(1, std::memory_order_relaxed)) {
-      const BlockRecordSource& source = sources[i];
-      ENGINE_ASSERT(source.objects != nullptr);
-      out[i].bytes = encoder.encode(source.block, source.stored_at, *source.objects, registry,
-                                    out[i].errors, source.block_pos);
-    }
-  };
+  std::optional<BlockRecordEncoder> own;  // the calling thread's, made when first needed
+  std::vector<std::jthread> helpers;      // last: joined first
+};
+
+BlockRecordBatch::BlockRecordBatch(std::span<const BlockRecordSource> sources,
+                                   const Registry& registry, unsigned max_threads)
+    : state_(std::make_unique<State>(sources, registry)) {
   const std::size_t threads =
       std::clamp<std::size_t>(sources.size() / min_blocks_per_thread, 1, std::max(max_threads, 1u));
-  {
-    std::vector<std::jthread> helpers;
-    helpers.reserve(threads - 1);
-    try {
-      while (helpers.size() + 1 < threads) helpers.emplace_back(work);
-    } catch (const std::system_error&) {
-      // No thread to be had: the threads started so far, or the calling one alone, do it all.
+  state_->helpers.reserve(threads - 1);
+  try {
+    while (state_->helpers.size() + 1 < threads) {
+      state_->helpers.emplace_back([state = state_.get()] {
+        BlockRecordEncoder encoder;
+        while (state->make_next(encoder)) {
+        }
+      });
     }
-    work();
-  }  // every helper is joined here, so its entries are complete
-  return out;
+  } catch (const std::system_error&) {
+    // No thread to be had: the helpers started so far, or the calling thread alone, do it all.
+  }
+}
+
+BlockRecordBatch::~BlockRecordBatch() {
+  state_->next.store(state_->sources.size(), std::memory_order_relaxed);
+  state_->helpers.clear();  // joins them
+}
+
+EncodedBlockRecord BlockRecordBatch::take(std::size_t i) {
+  ENGINE_ASSERT(i < state_->sources.size());
+  std::atomic<bool>& ready = state_->ready[i];
+  while (!ready.load(std::memory_order_acquire)) {
+    if (!state_->own) state_->own.emplace();
+    // Sources are handed out in order, so i is made in the end, here or by a helper.
+    if (!state_->make_next(*state_->own)) ready.wait(false, std::memory_order_acquire);
+  }
+  return std::move(state_->records[i]);
 }
 
 Result<BlockRecord> decode_block_record(std::string_view bytes, Registry& registry) {

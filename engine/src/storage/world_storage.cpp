@@ -338,14 +338,13 @@ Result<SaveReport> WorldStorage::save(const SaveContent& content) {
   // Lines about the blocks are kept with the position they come at, so the log reads as if
   // each block had been encoded as it was reached.
   struct Write {
-    std::int64_t key;
+    std::int64_t key = 0;
     bool remove = false;  // delete the row
     const Block* block = nullptr;
     double stored_at = 0;
     std::vector<StoredObject> objects;
     std::unique_ptr<BlockRecord> dropped;  // a block handed back to storage, read again
     std::string encoded_objects;
-    std::string bytes;
   };
   struct Line {
     std::size_t before_write;
@@ -369,7 +368,10 @@ Result<SaveReport> WorldStorage::save(const SaveContent& content) {
     auto saved = saved_objects_.find(key);
     const std::string& before = saved != saved_objects_.end() ? saved->second : std::string();
     if (changed.count(key) == 0 && encoded_objects == before) continue;
-    Write w{.key = key, .block = map.find_block(bp), .stored_at = map.timers_current_at(bp)};
+    Write w;
+    w.key = key;
+    w.block = map.find_block(bp);
+    w.stored_at = map.timers_current_at(bp);
     // A block handed back to storage is written again from its stored record.
     if (w.block == nullptr && map.is_block_dropped(bp)) {
       Result<BlockRecord> read = read_block(map, bp);
@@ -391,65 +393,76 @@ Result<SaveReport> WorldStorage::save(const SaveContent& content) {
     writes.push_back(std::move(w));
   }
 
-  // The records, made on a few threads: from here until they are made nothing changes the map,
-  // the registry or the objects gathered.
+  // The records are made on a few threads while the rows go in: from here until the last one
+  // is made nothing changes the map, the registry or the objects gathered. Their lines are
+  // logged once every record is made, in block order among the lines gathered above.
   std::vector<BlockRecordSource> sources;
-  std::vector<std::size_t> source_of;  // the source index of each write that has a record
   for (const Write& w : writes) {
-    source_of.push_back(sources.size());
     if (!w.remove) sources.push_back({w.block, w.stored_at, &w.objects, pos_from_key(w.key)});
   }
-  std::vector<EncodedBlockRecord> records =
-      encode_block_records(sources, map.registry(), save_threads());
+  std::vector<Line> ordered;
   auto line = lines.begin();
-  for (std::size_t i = 0; i <= writes.size(); ++i) {
-    for (; line != lines.end() && line->before_write == i; ++line) {
-      log_.write(line->level, std::move(line->text));
-    }
-    if (i == writes.size() || writes[i].remove) continue;
-    EncodedBlockRecord& record = records[source_of[i]];
-    writes[i].bytes = std::move(record.bytes);
-    for (std::string& error : record.errors) log_.error(std::move(error));
-  }
-
-  // The seed goes to world.conf first: a database holding a save then always has the seed
-  // its terrain came from beside it, whatever point a save is interrupted at.
-  if (Status seed = write_seed(content.times.seed); !seed) {
-    log_.error("Saving failed; the previous save stays: " + seed.error);
-    return R::failure(seed.error);
-  }
-
   SaveReport report;
-  auto write_all = [&]() -> Status {
-    if (Status s = db.begin(); !s) return s;
-    for (const Write& w : writes) {
-      Status s = w.remove ? db.delete_block(w.key) : db.put_block(w.key, w.bytes);
-      if (!s) return s;
-      ++(w.remove ? report.blocks_deleted : report.blocks_written);
-    }
-    for (const auto& [name, record] : *content.players) {
-      // A position or inventory that did not read is not written over until the player has
-      // joined and has its own again: the stored row stays as it is, damage and all.
-      if (!record.pos || !record.inventory) continue;
-      if (damaged_players_.count(name) != 0) {
-        if (Status s = db.keep_aside(RowKind::player, name); !s) return s;
+  Status written = Status::success();
+  {
+    BlockRecordBatch batch(sources, map.registry(), save_threads());
+    std::size_t taken = 0;
+    std::size_t source = 0;
+    // The record of the next write (nothing for a row to delete), its lines kept in order.
+    auto take_next = [&]() -> std::string {
+      const std::size_t i = taken++;
+      for (; line != lines.end() && line->before_write == i; ++line) {
+        ordered.push_back(std::move(*line));
       }
-      if (Status s = db.put_player(name, record); !s) return s;
-      ++report.players_written;
-    }
-    for (const auto& [name, record] : content.auth->records()) {
-      if (damaged_auth_.count(name) != 0) {
-        if (Status s = db.keep_aside(RowKind::auth, name); !s) return s;
+      if (writes[i].remove) return {};
+      EncodedBlockRecord record = batch.take(source++);
+      for (std::string& error : record.errors) {
+        ordered.push_back({i, LogLevel::error, std::move(error)});
       }
-      if (Status s = db.put_auth(name, record); !s) return s;
-      ++report.auth_written;
+      return std::move(record.bytes);
+    };
+    auto write_all = [&]() -> Status {
+      if (Status s = db.begin(); !s) return s;
+      for (const Write& w : writes) {
+        const std::string bytes = take_next();
+        Status s = w.remove ? db.delete_block(w.key) : db.put_block(w.key, bytes);
+        if (!s) return s;
+        ++(w.remove ? report.blocks_deleted : report.blocks_written);
+      }
+      for (const auto& [name, record] : *content.players) {
+        // A position or inventory that did not read is not written over until the player has
+        // joined and has its own again: the stored row stays as it is, damage and all.
+        if (!record.pos || !record.inventory) continue;
+        if (damaged_players_.count(name) != 0) {
+          if (Status s = db.keep_aside(RowKind::player, name); !s) return s;
+        }
+        if (Status s = db.put_player(name, record); !s) return s;
+        ++report.players_written;
+      }
+      for (const auto& [name, record] : content.auth->records()) {
+        if (damaged_auth_.count(name) != 0) {
+          if (Status s = db.keep_aside(RowKind::auth, name); !s) return s;
+        }
+        if (Status s = db.put_auth(name, record); !s) return s;
+        ++report.auth_written;
+      }
+      if (Status s = db.put_world_value("game_time", content.times.game_time); !s) return s;
+      if (Status s = db.put_world_value("time_of_day", content.times.time_of_day); !s) return s;
+      return db.commit();
+    };
+    // The seed goes to world.conf first: a database holding a save then always has the seed
+    // its terrain came from beside it, whatever point a save is interrupted at.
+    written = write_seed(content.times.seed);
+    if (written) {
+      written = write_all();
+      if (!written) db.rollback();
     }
-    if (Status s = db.put_world_value("game_time", content.times.game_time); !s) return s;
-    if (Status s = db.put_world_value("time_of_day", content.times.time_of_day); !s) return s;
-    return db.commit();
-  };
-  if (Status written = write_all(); !written) {
-    db.rollback();
+    // A failed save still makes every record, for the lines about them.
+    while (taken < writes.size()) static_cast<void>(take_next());
+  }
+  for (; line != lines.end(); ++line) ordered.push_back(std::move(*line));
+  for (Line& l : ordered) log_.write(l.level, std::move(l.text));
+  if (!written) {
     log_.error("Saving failed; the previous save stays: " + written.error);
     return R::failure(written.error);
   }

@@ -343,6 +343,41 @@ TEST(BlockRecord, EveryNodeLayoutRoundTripsThroughAStreamZlibReads) {
   }
 }
 
+// The name table lists names in the order nodes first show them, so equal blocks give equal
+// bytes: names first seen close together, far apart, and the last node alone.
+TEST(BlockRecord, NamesAreNumberedInTheOrderNodesFirstShowThem) {
+  engine::Registry registry;
+  for (const char* name : {"test:a", "test:b", "test:c", "test:d"}) {
+    ASSERT_TRUE(registry.register_node(name, {}).ok());
+  }
+  const auto id = [&](const char* name) { return registry.content_id(name); };
+  Block block;
+  block.content.fill(id("test:d"));
+  block.content[3] = id("test:b");
+  block.content[5] = id("test:a");
+  block.content[6] = id("test:b");
+  block.content[8] = engine::content_air;
+  block.content[700] = id("test:a");
+  block.content[4095] = id("test:c");
+  block.param1[1] = 1;  // not one node throughout
+  const std::string bytes = engine::encode_block_record(&block, 0, {}, registry);
+  std::string body(1 << 16, '\0');
+  uLongf body_size = body.size();
+  ASSERT_EQ(uncompress(reinterpret_cast<Bytef*>(body.data()), &body_size,
+                       reinterpret_cast<const Bytef*>(bytes.data() + 3),
+                       static_cast<uLong>(bytes.size() - 3)),
+            Z_OK);
+  // After the flags and the time: the name count, then each name with its length.
+  std::size_t at = 1 + 8;
+  std::vector<std::string> names(static_cast<unsigned char>(body[at++]));
+  for (std::string& name : names) {
+    const auto size = static_cast<unsigned char>(body[at++]);
+    name = body.substr(at, size);
+    at += size;
+  }
+  EXPECT_EQ(names, (std::vector<std::string>{"test:d", "test:b", "test:a", "air", "test:c"}));
+}
+
 // Records shared out over several threads are those one encoder makes one after another:
 // every layout, metadata with inventories, timers (unstorable ones among them), objects, and
 // the error lines of each record kept with its record.

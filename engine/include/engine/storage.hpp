@@ -238,7 +238,8 @@ class WorldStorage {
   Status load_auth(AuthHandler& auth);
 
   // Saving: one transaction; on failure nothing of it is written and the map keeps its
-  // changed marks, so the next save writes it all again.
+  // changed marks, so the next save writes it all again. The block records of a save are
+  // made by a BlockRecordBatch: the save's own thread keeps the database and the log.
   Result<SaveReport> save(const SaveContent& content);
 
   // What the last successful save wrote.

@@ -339,14 +339,29 @@ class NameTable {
   template <class Index>
   bool index(const std::array<ContentId, block_volume>& content,
              std::array<Index, block_volume>& local) {
-    std::uint16_t* const local_of = local_of_.data();
-    for (int i = 0; i < block_volume; ++i) {
-      std::uint16_t l = local_of[content[i]];
-      if (l == none) {
-        if (order_.size() > std::numeric_limits<Index>::max()) return false;
-        l = add(content[i]);
+    const std::uint16_t* const local_of = local_of_.data();
+    // A run of nodes at a time, with one test for all of them: an index is below
+    // block_volume, so only `none` has a bit at or above it.
+    constexpr int run = 8;
+    static_assert(block_volume % run == 0 && (none & block_volume) != 0);
+    for (int start = 0; start < block_volume; start += run) {
+      std::array<std::uint16_t, run> l;  // every entry is set below
+      std::uint16_t any = 0;
+      for (int k = 0; k < run; ++k) {
+        l[k] = local_of[content[start + k]];
+        any |= l[k];
       }
-      local[i] = static_cast<Index>(l);
+      if (any >= block_volume) {
+        // A name first seen here: the nodes one by one, so names keep their order.
+        for (int k = 0; k < run; ++k) {
+          l[k] = local_of[content[start + k]];
+          if (l[k] == none) {
+            if (order_.size() > std::numeric_limits<Index>::max()) return false;
+            l[k] = add(content[start + k]);
+          }
+        }
+      }
+      for (int k = 0; k < run; ++k) local[start + k] = static_cast<Index>(l[k]);
     }
     return true;
   }

@@ -268,17 +268,23 @@ TEST(BlockRecord, ObjectsOfAFirstVersionRecordCountAsStoredAtTheRecordsTime) {
   EXPECT_EQ(decoded->objects, expected);
 }
 
+// Nodes "test:n0", "test:n1", ... and their ids.
+std::vector<engine::ContentId> register_numbered_nodes(engine::Registry& registry, int count) {
+  std::vector<engine::ContentId> ids;
+  for (int i = 0; i < count; ++i) {
+    const std::string name = "test:n" + std::to_string(i);
+    EXPECT_TRUE(registry.register_node(name, {}).ok());
+    ids.push_back(registry.content_id(name));
+  }
+  return ids;
+}
+
 // Each way nodes are written (one node throughout; one-byte or two-byte name indices; params
 // once or per node), and the zlib stream around them, whose header and checksum the encoder
 // writes itself: zlib's own inflate must take the stream, checksum and all.
 TEST(BlockRecord, EveryNodeLayoutRoundTripsThroughAStreamZlibReads) {
   engine::Registry registry;
-  std::vector<engine::ContentId> ids;
-  for (int i = 0; i < 300; ++i) {
-    const std::string name = "test:n" + std::to_string(i);
-    ASSERT_TRUE(registry.register_node(name, {}).ok());
-    ids.push_back(registry.content_id(name));
-  }
+  const std::vector<engine::ContentId> ids = register_numbered_nodes(registry, 300);
   Block uniform;
   uniform.content.fill(ids[0]);
   uniform.param1.fill(9);
@@ -383,12 +389,7 @@ TEST(BlockRecord, NamesAreNumberedInTheOrderNodesFirstShowThem) {
 // the error lines of each record kept with its record.
 TEST(BlockRecord, RecordsMadeOnSeveralThreadsAreThoseOfOneEncoder) {
   engine::Registry registry;
-  std::vector<engine::ContentId> ids;
-  for (int i = 0; i < 300; ++i) {
-    const std::string name = "test:n" + std::to_string(i);
-    ASSERT_TRUE(registry.register_node(name, {}).ok());
-    ids.push_back(registry.content_id(name));
-  }
+  const std::vector<engine::ContentId> ids = register_numbered_nodes(registry, 300);
   ASSERT_TRUE(registry.register_craft_item("test:coin", {}).ok());
   std::vector<Block> blocks(5);
   blocks[0].content.fill(ids[7]);  // one node throughout

@@ -340,12 +340,13 @@ class NameTable {
   bool index(const std::array<ContentId, block_volume>& content,
              std::array<Index, block_volume>& local) {
     const std::uint16_t* const local_of = local_of_.data();
-    // A run of nodes at a time, with one test for all of them: an index is below
-    // block_volume, so only `none` has a bit at or above it.
+    // A run of nodes at a time, with one test for all of them: indices are below
+    // block_volume, a power of two, so their bits together are too, unless one is `none`.
     constexpr int run = 8;
-    static_assert(block_volume % run == 0 && (none & block_volume) != 0);
+    static_assert(block_volume % run == 0 && std::has_single_bit(unsigned{block_volume}) &&
+                  none >= block_volume);
     for (int start = 0; start < block_volume; start += run) {
-      std::array<std::uint16_t, run> l;  // every entry is set below
+      std::array<std::uint16_t, run> l{};
       std::uint16_t any = 0;
       for (int k = 0; k < run; ++k) {
         l[k] = local_of[content[start + k]];

@@ -447,6 +447,14 @@ TEST_F(MapTest, OnlyActiveBlocksStepTimersAndAnInactiveOneCatchesUpWhenActiveAga
   map.set_active_area({{0, 0, 0}}, 1);
   EXPECT_THAT(seen, ElementsAre("off (2,0,0)", "off (3,0,0)"));
   EXPECT_THAT(map.active_blocks(), ElementsAre(NodePos{0, 0, 0}, NodePos{1, 0, 0}));
+  const std::vector<Map::ActiveBlock> listed = map.active_block_list();
+  ASSERT_EQ(listed.size(), 2u);
+  for (const Map::ActiveBlock& active : listed) {
+    EXPECT_EQ(active.block, map.find_block(active.pos)) << pos_text(active.pos);
+    EXPECT_EQ(active.index, map.content_index(active.pos)) << pos_text(active.pos);
+  }
+  EXPECT_EQ(listed[0].pos, (NodePos{0, 0, 0}));
+  EXPECT_EQ(listed[1].pos, (NodePos{1, 0, 0}));
 
   auto never = [](const NodePos&, double) { return false; };
   for (int i = 1; i <= 4; ++i) {

@@ -344,6 +344,31 @@ TEST(NodeActionPass, VisitsAsAPlainScanOfEveryNodeDoes) {
   }
 }
 
+// A visit that unloads a later block (and hands it back to storage, freeing it) and narrows
+// the active area away from another: the pass skips both and visits the rest.
+TEST(NodeActionPass, SkipsLaterBlocksAVisitUnloadsOrDeactivates) {
+  engine::Registry registry;
+  engine::Log log;
+  engine::Map map{registry, log};
+  engine::Random random{3};
+  ASSERT_TRUE(registry.register_node("test:dirt", NodeDef{}));
+  map.load_area({0, 0, 0}, {16 * 5 - 1, 15, 15});  // blocks 0..4 along x, all active
+  for (int b = 0; b < 5; ++b) ASSERT_TRUE(map.set_node({16 * b + 3, 4, 5}, Node{"test:dirt"}));
+  engine::NodeActionScheduler scheduler(map, registry, random);
+  std::vector<NodePos> visits;
+  NodeActionDef def{.nodes = {"test:dirt"}};
+  def.action = [&](const NodePos& pos, const Node&, int, int) {
+    visits.push_back(pos);
+    if (visits.size() > 1) return;
+    map.unload_area({16, 0, 0}, {16, 0, 0});
+    map.mark_block_saved({1, 0, 0});
+    EXPECT_TRUE(map.drop_block({1, 0, 0}));
+    map.set_active_area({{0, 0, 0}, {4, 0, 0}}, 1);  // block 2 leaves, 3 and 4 stay
+  };
+  EXPECT_EQ(scheduler.run_pass(def), 3);
+  EXPECT_EQ(visits, (std::vector<NodePos>{{3, 4, 5}, {51, 4, 5}, {67, 4, 5}}));
+}
+
 // Node timers: the map counts, the server's stage calls the node's timer action.
 class NodeTimerTest : public ::testing::Test {
  protected:

@@ -577,6 +577,14 @@ class Map {
   // The content index of a loaded block; nullptr when the block is not loaded. Valid until
   // the next node change or unloading.
   [[nodiscard]] const ContentIndex* content_index(const NodePos& block_pos) const;
+  // The active blocks in block order, each with its block and content index, for passes
+  // over the active area: the pointers stay valid while layout_revision() stays.
+  struct ActiveBlock {
+    NodePos pos;
+    const Block* block = nullptr;
+    const ContentIndex* index = nullptr;
+  };
+  [[nodiscard]] std::vector<ActiveBlock> active_block_list() const;
 
   // Metadata and timers.
   [[nodiscard]] MetaHandle meta(const NodePos& pos) { return {*this, pos}; }

@@ -358,6 +358,16 @@ std::vector<NodePos> Map::active_blocks() const {
   return out;
 }
 
+std::vector<Map::ActiveBlock> Map::active_block_list() const {
+  std::vector<ActiveBlock> out;
+  out.reserve(active_keys_.size());
+  for (const std::int64_t key : active_keys_) {
+    const Slot& slot = blocks_.find(key)->second;
+    out.push_back({pos_from_key(key), slot.block.get(), &slot.index});
+  }
+  return out;
+}
+
 std::vector<NodePos> Map::idle_blocks(const std::vector<NodePos>& centre_blocks, int distance,
                                       double idle_since) const {
   std::vector<NodePos> out;

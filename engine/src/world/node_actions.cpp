@@ -108,8 +108,19 @@ class Pass {
   }
 
   int run() {
+    const std::uint64_t listed_revision = map_.layout_revision();
     int ran = 0;
-    for (const NodePos& bp : map_.active_blocks()) ran += visit(bp);
+    for (const Map::ActiveBlock& listed : map_.active_block_list()) {
+      Map::ActiveBlock active = listed;
+      if (map_.layout_revision() != listed_revision) {
+        // An earlier visit changed the map: the block may have changed or unloaded, or left
+        // the active area.
+        active.index = map_.content_index(active.pos);
+        if (active.index == nullptr || !map_.is_block_active(active.pos)) continue;
+        active.block = map_.find_block(active.pos);
+      }
+      ran += visit(active);
+    }
     return ran;
   }
 
@@ -140,7 +151,7 @@ class Pass {
   void add_cells(const ContentIndex::Bits& nodes) {
     for (int w = 0; w < ContentIndex::words; ++w) {
       for (std::uint64_t bits = nodes[w]; bits != 0; bits &= bits - 1) {
-        cells_[count_++] = static_cast<std::uint32_t>(w * 64 + std::countr_zero(bits));
+        cells_[count_++] = static_cast<std::uint16_t>(w * 64 + std::countr_zero(bits));
       }
     }
   }
@@ -154,33 +165,23 @@ class Pass {
     int wider = -1;  // -1 until asked
   };
 
-  int visit(const NodePos& bp) {
-    const ContentIndex* index = map_.content_index(bp);
-    // Unloaded or left out of the active area by an earlier visit.
-    if (index == nullptr || !map_.is_block_active(bp)) return 0;
-    const ContentId listed_id = list_cells(*index);
+  // A block still active at its turn.
+  int visit(const Map::ActiveBlock& active) {
+    const NodePos& bp = active.pos;
+    const ContentId listed_id = list_cells(*active.index);
     if (count_ == 0) return 0;
     if (needs_neighbour_ && !neighbour_possible(bp)) return 0;
     BlockVisit visit{.bp = bp, .min = block_min_of(bp)};
     // Until something changes the map, the block and its matching nodes stay as listed;
     // after that every node is looked up again.
     const std::uint64_t listed_revision = map_.layout_revision();
-    const Block* block = map_.find_block(bp);
-    const std::size_t count = count_;
+    const Block* block = active.block;
     std::size_t k = 0;
     int ran = 0;
     if (listed_id != content_ignore && !needs_neighbour_) {
-      // One matching id and no neighbour test: while the map holds what the list says, each
-      // listed node matches and is that id.
-      Node& node = node_cache_.node(listed_id);
-      for (; k < count && map_.layout_revision() == listed_revision; ++k) {
-        if (!random_.one_in(chance_)) continue;
-        const int i = static_cast<int>(cells_[k]);
-        run_at(visit, *block, i, node_pos(visit, i), node);
-        ++ran;
-      }
+      k = run_listed(visit, *block, node_cache_.node(listed_id), listed_revision, ran);
     }
-    for (; k < count; ++k) {
+    for (; k < count_; ++k) {
       const std::size_t at = cells_[k];
       const bool as_listed = map_.layout_revision() == listed_revision;
       if (!as_listed) {
@@ -201,26 +202,45 @@ class Pass {
     return ran;
   }
 
+  // The listed cells of a block with one matching id and no neighbour test, from the first
+  // on, while the map holds what the list says: each listed node then matches and is that id.
+  // Adds the nodes that ran to ran; gives the first cell not visited.
+  std::size_t run_listed(BlockVisit& visit, const Block& block, Node& node,
+                         std::uint64_t listed_revision, int& ran) {
+    const std::uint16_t* const first = cells_.data();
+    const std::uint16_t* const end = first + count_;
+    const std::uint16_t* cell = first;
+    int count = 0;
+    for (; cell != end && map_.layout_revision() == listed_revision; ++cell) {
+      if (!random_.one_in(chance_)) continue;
+      const int i = *cell;
+      run_at(visit, block, i, node_pos(visit, i), node);
+      ++count;
+    }
+    ran += count;
+    return static_cast<std::size_t>(cell - first);
+  }
+
   [[nodiscard]] static NodePos node_pos(const BlockVisit& visit, int i) {
     return visit.min + NodePos{i & 15, (i >> 4) & 15, i >> 8};
   }
 
   // Runs the action at a node that passed its tests.
   void run_at(BlockVisit& visit, const Block& block, int i, const NodePos& pos, Node& node) {
-    if (visit.wider < 0) {
-      visit.wider = 0;
-      if (counter_) {
-        for (int dz = -1; dz <= 1; ++dz)
-          for (int dy = -1; dy <= 1; ++dy)
-            for (int dx = -1; dx <= 1; ++dx) {
-              visit.wider += objects_in(visit.bp + NodePos{dx, dy, dz});
-            }
-        visit.objects = objects_in(visit.bp);
-      }
-    }
+    if (visit.wider < 0) count_objects(visit);
     node.param1 = block.param1[static_cast<std::size_t>(i)];
     node.param2 = block.param2[static_cast<std::size_t>(i)];
     def_.action(pos, node, visit.objects, visit.wider);
+  }
+
+  // The objects in the block and in it with its 26 neighbours, asked when its first node runs.
+  [[gnu::noinline]] void count_objects(BlockVisit& visit) {
+    visit.wider = 0;
+    if (!counter_) return;
+    for (int dz = -1; dz <= 1; ++dz)
+      for (int dy = -1; dy <= 1; ++dy)
+        for (int dx = -1; dx <= 1; ++dx) visit.wider += objects_in(visit.bp + NodePos{dx, dy, dz});
+    visit.objects = objects_in(visit.bp);
   }
 
   // Object counts are asked once per block and pass.
@@ -278,7 +298,7 @@ class Pass {
   NodeCache node_cache_;
   std::unordered_map<std::int64_t, int> counts_;
   std::vector<const ContentIndex::Entry*> matching_;
-  std::array<std::uint32_t, block_volume> cells_;  // of the block being visited
+  std::array<std::uint16_t, block_volume> cells_;  // of the block being visited
   std::size_t count_ = 0;
 };
 

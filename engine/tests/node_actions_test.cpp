@@ -369,6 +369,56 @@ TEST(NodeActionPass, SkipsLaterBlocksAVisitUnloadsOrDeactivates) {
   EXPECT_EQ(visits, (std::vector<NodePos>{{3, 4, 5}, {51, 4, 5}, {67, 4, 5}}));
 }
 
+// Passes with no change in between share one list of the active blocks; loading, unloading,
+// the active area and a pass made from inside an action's visit all list them anew.
+TEST(NodeActionPass, PassesListTheActiveBlocksAnewAfterTheMapChanged) {
+  engine::Registry registry;
+  engine::Log log;
+  engine::Map map{registry, log};
+  engine::Random random{3};
+  ASSERT_TRUE(registry.register_node("test:dirt", NodeDef{}));
+  ASSERT_TRUE(registry.register_node("test:sand", NodeDef{}));
+  map.load_area({0, 0, 0}, {16 * 3 - 1, 15, 15});  // blocks 0..2 along x
+  for (int b = 0; b < 3; ++b) ASSERT_TRUE(map.set_node({16 * b + 3, 4, 5}, Node{"test:dirt"}));
+  engine::NodeActionScheduler scheduler(map, registry, random);
+  std::vector<NodePos> visits;
+  NodeActionDef def{.nodes = {"test:dirt"}};
+  def.action = [&](const NodePos& pos, const Node&, int, int) { visits.push_back(pos); };
+  const auto pass = [&] {
+    visits.clear();
+    return scheduler.run_pass(def);
+  };
+  EXPECT_EQ(pass(), 3);
+  EXPECT_EQ(pass(), 3);
+  map.unload_area({16, 0, 0}, {16, 0, 0});
+  EXPECT_EQ(pass(), 2);
+  EXPECT_EQ(visits, (std::vector<NodePos>{{3, 4, 5}, {35, 4, 5}}));
+  map.set_active_area({{0, 0, 0}}, 1);
+  EXPECT_EQ(pass(), 1);
+  map.set_active_area({{0, 0, 0}}, 0);
+  map.load_area({16, 0, 0}, {16 * 4 - 1, 0, 0});  // block 3 is new
+  ASSERT_TRUE(map.set_node({51, 4, 5}, Node{"test:dirt"}));
+  EXPECT_EQ(pass(), 4);
+
+  // The first visit changes a node and makes a pass of its own, which lists the blocks anew
+  // while the outer pass still walks its list.
+  std::vector<NodePos> inner_visits;
+  NodeActionDef inner{.nodes = {"test:sand"}};
+  inner.action = [&](const NodePos& pos, const Node&, int, int) { inner_visits.push_back(pos); };
+  NodeActionDef outer{.nodes = {"test:dirt"}};
+  outer.action = [&](const NodePos& pos, const Node&, int, int) {
+    visits.push_back(pos);
+    if (visits.size() > 1) return;
+    map.unload_area({32, 0, 0}, {32, 0, 0});
+    EXPECT_TRUE(map.set_node({20, 4, 5}, Node{"test:sand"}));
+    EXPECT_EQ(scheduler.run_pass(inner), 1);
+  };
+  visits.clear();
+  EXPECT_EQ(scheduler.run_pass(outer), 3);
+  EXPECT_EQ(visits, (std::vector<NodePos>{{3, 4, 5}, {19, 4, 5}, {51, 4, 5}}));
+  EXPECT_EQ(inner_visits, (std::vector<NodePos>{{20, 4, 5}}));
+}
+
 // Node timers: the map counts, the server's stage calls the node's timer action.
 class NodeTimerTest : public ::testing::Test {
  protected:

@@ -15,7 +15,9 @@
 //   a name no mod registers never matches.
 #pragma once
 
+#include <cstdint>
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "engine/core.hpp"
@@ -45,6 +47,10 @@ class NodeActionScheduler {
   Random& random_;
   ObjectCounter counter_;
   std::vector<double> accumulators_;  // by registration index
+  // The active blocks as the map listed them at layout revision active_revision_: passes with
+  // no change to the map in between share the list.
+  std::shared_ptr<const std::vector<Map::ActiveBlock>> active_blocks_;
+  std::uint64_t active_revision_ = 0;
 };
 
 }  // namespace engine

@@ -5,6 +5,7 @@
 #include <array>
 #include <bit>
 #include <cmath>
+#include <memory>
 #include <string>
 #include <unordered_map>
 
@@ -107,10 +108,10 @@ class Pass {
     return def_.action && !nodes_.empty() && !(needs_neighbour_ && neighbours_.empty());
   }
 
-  int run() {
-    const std::uint64_t listed_revision = map_.layout_revision();
+  // The active blocks as listed at layout revision listed_revision, which is the map's now.
+  int run(const std::vector<Map::ActiveBlock>& active_blocks, std::uint64_t listed_revision) {
     int ran = 0;
-    for (const Map::ActiveBlock& listed : map_.active_block_list()) {
+    for (const Map::ActiveBlock& listed : active_blocks) {
       Map::ActiveBlock active = listed;
       if (map_.layout_revision() != listed_revision) {
         // An earlier visit changed the map: the block may have changed or unloaded, or left
@@ -328,7 +329,15 @@ void NodeActionScheduler::step(double dtime) {
 
 int NodeActionScheduler::run_pass(const NodeActionDef& def) {
   Pass pass(map_, registry_, random_, counter_, def);
-  return pass.can_run() ? pass.run() : 0;
+  if (!pass.can_run()) return 0;
+  if (!active_blocks_ || active_revision_ != map_.layout_revision()) {
+    active_blocks_ =
+        std::make_shared<const std::vector<Map::ActiveBlock>>(map_.active_block_list());
+    active_revision_ = map_.layout_revision();
+  }
+  // Held for the pass: an action may make a pass of its own, which may list the blocks anew.
+  const std::shared_ptr<const std::vector<Map::ActiveBlock>> active_blocks = active_blocks_;
+  return pass.run(*active_blocks, active_revision_);
 }
 
 }  // namespace engine

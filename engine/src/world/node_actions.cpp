@@ -71,6 +71,13 @@ class NodeCache {
   explicit NodeCache(const Registry& registry) : registry_(registry) {}
 
   [[nodiscard]] Node& node(ContentId id) {
+    if (id < named_.size() && named_[id] != 0) return nodes_[id];
+    return first_use(id);
+  }
+
+ private:
+  // The node of an id asked for the first time in the pass: its name copied.
+  Node& first_use(ContentId id) {
     if (id >= nodes_.size()) {
       nodes_.resize(std::size_t{id} + 1);
       named_.resize(std::size_t{id} + 1, 0);
@@ -82,7 +89,6 @@ class NodeCache {
     return nodes_[id];
   }
 
- private:
   const Registry& registry_;
   std::vector<Node> nodes_;
   std::vector<std::uint8_t> named_;

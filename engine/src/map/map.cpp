@@ -362,8 +362,9 @@ std::vector<Map::ActiveBlock> Map::active_block_list() const {
   std::vector<ActiveBlock> out;
   out.reserve(active_keys_.size());
   for (const std::int64_t key : active_keys_) {
-    const Slot& slot = blocks_.find(key)->second;
-    out.push_back({pos_from_key(key), slot.block.get(), &slot.index});
+    const NodePos pos = pos_from_key(key);
+    // The index as content_index gives it to every reader; its lookup finds the slot cached.
+    out.push_back({pos, find_block(pos), content_index(pos)});
   }
   return out;
 }

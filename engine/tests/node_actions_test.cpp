@@ -344,17 +344,29 @@ TEST(NodeActionPass, VisitsAsAPlainScanOfEveryNodeDoes) {
   }
 }
 
-// A visit that unloads a later block (and hands it back to storage, freeing it) and narrows
-// the active area away from another: the pass skips both and visits the rest.
-TEST(NodeActionPass, SkipsLaterBlocksAVisitUnloadsOrDeactivates) {
+// Blocks 0 .. count - 1 along x loaded and active, each with one "test:dirt" at (3, 4, 5)
+// inside it; "test:sand" registered too.
+struct RowWorld {
   engine::Registry registry;
   engine::Log log;
   engine::Map map{registry, log};
   engine::Random random{3};
-  ASSERT_TRUE(registry.register_node("test:dirt", NodeDef{}));
-  map.load_area({0, 0, 0}, {16 * 5 - 1, 15, 15});  // blocks 0..4 along x, all active
-  for (int b = 0; b < 5; ++b) ASSERT_TRUE(map.set_node({16 * b + 3, 4, 5}, Node{"test:dirt"}));
-  engine::NodeActionScheduler scheduler(map, registry, random);
+  engine::NodeActionScheduler scheduler{map, registry, random};
+
+  explicit RowWorld(int count) {
+    EXPECT_TRUE(registry.register_node("test:dirt", NodeDef{}));
+    EXPECT_TRUE(registry.register_node("test:sand", NodeDef{}));
+    map.load_area({0, 0, 0}, {16 * count - 1, 15, 15});
+    for (int b = 0; b < count; ++b)
+      EXPECT_TRUE(map.set_node({16 * b + 3, 4, 5}, Node{"test:dirt"}));
+  }
+};
+
+// A visit that unloads a later block (and hands it back to storage, freeing it) and narrows
+// the active area away from another: the pass skips both and visits the rest.
+TEST(NodeActionPass, SkipsLaterBlocksAVisitUnloadsOrDeactivates) {
+  RowWorld world(5);
+  engine::Map& map = world.map;
   std::vector<NodePos> visits;
   NodeActionDef def{.nodes = {"test:dirt"}};
   def.action = [&](const NodePos& pos, const Node&, int, int) {
@@ -365,22 +377,16 @@ TEST(NodeActionPass, SkipsLaterBlocksAVisitUnloadsOrDeactivates) {
     EXPECT_TRUE(map.drop_block({1, 0, 0}));
     map.set_active_area({{0, 0, 0}, {4, 0, 0}}, 1);  // block 2 leaves, 3 and 4 stay
   };
-  EXPECT_EQ(scheduler.run_pass(def), 3);
+  EXPECT_EQ(world.scheduler.run_pass(def), 3);
   EXPECT_EQ(visits, (std::vector<NodePos>{{3, 4, 5}, {51, 4, 5}, {67, 4, 5}}));
 }
 
 // Passes with no change in between share one list of the active blocks; loading, unloading,
 // the active area and a pass made from inside an action's visit all list them anew.
 TEST(NodeActionPass, PassesListTheActiveBlocksAnewAfterTheMapChanged) {
-  engine::Registry registry;
-  engine::Log log;
-  engine::Map map{registry, log};
-  engine::Random random{3};
-  ASSERT_TRUE(registry.register_node("test:dirt", NodeDef{}));
-  ASSERT_TRUE(registry.register_node("test:sand", NodeDef{}));
-  map.load_area({0, 0, 0}, {16 * 3 - 1, 15, 15});  // blocks 0..2 along x
-  for (int b = 0; b < 3; ++b) ASSERT_TRUE(map.set_node({16 * b + 3, 4, 5}, Node{"test:dirt"}));
-  engine::NodeActionScheduler scheduler(map, registry, random);
+  RowWorld world(3);
+  engine::Map& map = world.map;
+  engine::NodeActionScheduler& scheduler = world.scheduler;
   std::vector<NodePos> visits;
   NodeActionDef def{.nodes = {"test:dirt"}};
   def.action = [&](const NodePos& pos, const Node&, int, int) { visits.push_back(pos); };

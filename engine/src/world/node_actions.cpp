@@ -241,6 +241,7 @@ class Pass {
   }
 
   // The objects in the block and in it with its 26 neighbours, asked when its first node runs.
+  // Out of line, so that the loops over a block's nodes keep their values in registers.
   [[gnu::noinline]] void count_objects(BlockVisit& visit) {
     visit.wider = 0;
     if (!counter_) return;

@@ -8,13 +8,13 @@
 // - The day value holds sunlight and sources, the night value sources only. A node that
 //   carries no light reads its own source level (0 for most solid nodes).
 // - Values follow node changes and block loading lazily; reads see every change made before
-//   them. The next read after a few node changes relights only the nodes their light can
-//   reach: it takes away the light that may have come through the changed nodes, then
-//   spreads again from what is left around them and from the sources and sunlight among them.
-//   Block loading and unloading, many changes at once and relight_box recompute whole boxes
-//   (the nodes within reach of the marked ones, and the columns below when what lets
-//   sunlight through may have changed), with the light around them held fixed. Both give
-//   the same values.
+//   them. Node changes come through the map's change record, not a callback per change. The next
+//   read after a few node changes relights only the nodes their light can reach: it takes away the
+//   light that may have come through the changed nodes, then spreads again from what is left around
+//   them and from the sources and sunlight among them. Block loading and unloading, many changes at
+//   once and relight_box recompute whole boxes (the nodes within reach of the marked ones, and the
+//   columns below when what lets sunlight through may have changed), with the light around them
+//   held fixed. Both give the same values.
 #pragma once
 
 #include <array>
@@ -70,7 +70,10 @@ class LightModel {
   };
   class Cells;
 
-  void node_changed(const NodePos& pos, ContentId old_id, ContentId new_id);
+  // Takes in the node changes the map recorded since the last time, as if each had been
+  // told on its own when it was made: everything that changes dirty_ or the changes takes
+  // them in first.
+  void take_changes() const;
   void block_loaded(const NodePos& block_pos);
   void block_unloaded(const NodePos& block_pos);
   // Marks the nodes within reach of the box, and with below the columns under it.
@@ -98,6 +101,8 @@ class LightModel {
   [[nodiscard]] const BlockLight* block_light(const NodePos& block_pos) const;
 
   Map& map_;
+  // The map's record of node changes, kept by the map.
+  NodeChangeRecord* record_;
   // Loaded block heights per block column (keyed by pos_key of (x, 0, z)), ascending; kept by
   // the load and unload callbacks.
   std::unordered_map<std::int64_t, std::vector<int>> columns_;

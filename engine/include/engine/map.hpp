@@ -35,6 +35,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <limits>
 #include <map>
 #include <memory>
 #include <optional>
@@ -233,6 +234,62 @@ struct NodeRef {
   ContentId id = content_air;
   // NOLINTNEXTLINE(google-explicit-constructor): a read node is used as a Node everywhere.
   operator Node() const { return Node{name, param1, param2}; }
+};
+
+// The node changes a reader takes in when it next needs them, kept by the map as they happen
+// instead of a call per change: the positions in the order of change while there are at most
+// max_positions of them, and always the box that holds them all and whether one of them
+// changed whether the node lets sunlight through. The map adds to it wherever it would call a
+// node-change callback, just before the callbacks; the reader clears it once it took the
+// changes in.
+class NodeChangeRecord {
+ public:
+  static constexpr std::size_t max_positions = 64;
+
+  [[nodiscard]] bool empty() const { return count_ == 0; }
+  [[nodiscard]] std::uint64_t count() const { return count_; }
+  // The positions changed, in order (one per change, so a position may come twice); all of
+  // them while count() <= max_positions, the first max_positions beyond that.
+  [[nodiscard]] const std::vector<NodePos>& positions() const { return positions_; }
+  // The smallest box holding every position changed; only meaningful while not empty().
+  [[nodiscard]] NodePos lo() const { return lo_; }
+  [[nodiscard]] NodePos hi() const { return hi_; }
+  // Whether a change replaced a node that lets sunlight through by one that does not, or
+  // the other way round.
+  [[nodiscard]] bool sunlight_through_changed() const { return sunlight_through_changed_; }
+  void clear() {
+    count_ = 0;
+    positions_.clear();
+    lo_ = empty_lo;
+    hi_ = empty_hi;
+    sunlight_through_changed_ = false;
+  }
+
+ private:
+  friend class Map;
+  void add(const NodePos& pos, bool sunlight_through_changed) {
+    if (count_ < max_positions) positions_.push_back(pos);
+    ++count_;
+    lo_ = {pos.x < lo_.x ? pos.x : lo_.x, pos.y < lo_.y ? pos.y : lo_.y,
+           pos.z < lo_.z ? pos.z : lo_.z};
+    hi_ = {pos.x > hi_.x ? pos.x : hi_.x, pos.y > hi_.y ? pos.y : hi_.y,
+           pos.z > hi_.z ? pos.z : hi_.z};
+    sunlight_through_changed_ = sunlight_through_changed_ || sunlight_through_changed;
+  }
+
+  // An empty box: the first position becomes both corners.
+  static constexpr NodePos empty_lo{std::numeric_limits<int>::max(),
+                                    std::numeric_limits<int>::max(),
+                                    std::numeric_limits<int>::max()};
+  static constexpr NodePos empty_hi{std::numeric_limits<int>::min(),
+                                    std::numeric_limits<int>::min(),
+                                    std::numeric_limits<int>::min()};
+
+  std::uint64_t count_ = 0;
+  std::vector<NodePos> positions_;
+  NodePos lo_ = empty_lo;
+  NodePos hi_ = empty_hi;
+  bool sunlight_through_changed_ = false;
 };
 
 // What a generator writes into a block that is being made. Positions are node positions
@@ -495,7 +552,10 @@ class Map {
 
   // Loading.
   // Game time in seconds; unloading records it, loading again reads the seconds stored.
-  void set_game_time(double seconds) { game_time_ = seconds; }
+  void set_game_time(double seconds) {
+    game_time_ = seconds;
+    write_key_ = no_key;  // the next write marks its block with the new time
+  }
   [[nodiscard]] double game_time() const { return game_time_; }
   // Replaces the generator (the default leaves new blocks all air).
   void set_generator(MapGenerator generator) { generator_ = std::move(generator); }
@@ -570,12 +630,18 @@ class Map {
   void on_block_load(BlockLoadCallback fn) { load_callbacks_.push_back(std::move(fn)); }
   void on_block_unload(BlockUnloadCallback fn) { unload_callbacks_.push_back(std::move(fn)); }
   void on_node_change(NodeChangeCallback fn) { node_change_callbacks_.push_back(std::move(fn)); }
+  // Starts a record of the node changes made from now on (see NodeChangeRecord), for a
+  // reader that takes them in lazily rather than through a node-change callback. The map
+  // owns the record and keeps it, at a fixed size, for as long as the map lives.
+  [[nodiscard]] NodeChangeRecord& record_node_changes();
   void on_meta_change(MetaChangeCallback fn) { meta_change_callbacks_.push_back(std::move(fn)); }
   void on_region_change(RegionChangeCallback fn) {
     region_change_callbacks_.push_back(std::move(fn));
   }
   // The content index of a loaded block; nullptr when the block is not loaded. Valid until
-  // the next node change or unloading.
+  // the next node change or unloading. Node writes bring the index up to date lazily: a few
+  // changes since the last read are applied as they happen, past that the index is made
+  // again here, once.
   [[nodiscard]] const ContentIndex* content_index(const NodePos& block_pos) const;
   // The active blocks in block order, each with its block and content index, for passes
   // over the active area: the pointers stay valid while layout_revision() stays.
@@ -625,8 +691,25 @@ class Map {
     double stored_at = 0;   // game time the block stopped being active
     double touched_at = 0;  // game time of the last write or loading
     bool changed = true;    // since the last save
-    ContentIndex index;     // current while loaded, empty while stored
+    // Empty while stored. While loaded, current unless index_stale; read it through
+    // current_index.
+    mutable ContentIndex index;
+    mutable bool index_stale = false;
+    // Node changes applied to the index one by one since it was last read.
+    mutable int index_changes = 0;
   };
+  // Node changes applied to a block's index one by one between two reads; past that the
+  // index goes stale and is made again at the next read.
+  static constexpr int index_changes_applied = 64;
+  // A block's index, made again first when stale; a read, so changes count from here.
+  const ContentIndex& current_index(const Slot& slot) const {
+    if (slot.index_stale) rebuild_index(slot);
+    slot.index_changes = 0;
+    return slot.index;
+  }
+  static void rebuild_index(const Slot& slot);
+  // The index after a node of a loaded block changed its id.
+  static void change_index(Slot& slot, int index, ContentId from, ContentId to);
 
   [[nodiscard]] const Slot* find_slot(const NodePos& block_pos) const {
     const std::int64_t key = pos_key(block_pos);
@@ -655,14 +738,24 @@ class Map {
     return slot != nullptr ? slot->block.get() : nullptr;
   }
   // The slot of the loaded block holding a node position, for a write; nullptr when not
-  // loaded. Every writer reaches a block through here, so this is where it counts as changed.
+  // loaded. Every writer reaches a block through here, so this is where it counts as changed;
+  // the slot is kept as the write slot.
   [[nodiscard]] Slot* loaded_slot_at(const NodePos& pos) {
-    Slot* slot = find_slot(block_pos_of(pos));
+    const NodePos bp = block_pos_of(pos);
+    Slot* slot = find_slot(bp);
     if (slot == nullptr || !slot->loaded) return nullptr;
     slot->changed = true;
     slot->touched_at = game_time_;
+    write_key_ = pos_key(bp);
+    write_slot_ = slot;
     return slot;
   }
+  // loaded_slot_at for the node writes: the write slot while it holds the position.
+  [[nodiscard]] Slot* write_slot_at(const NodePos& pos) {
+    if (write_key_ == pos_key(block_pos_of(pos))) return write_slot_;
+    return loaded_slot_for_write(pos);
+  }
+  Slot* loaded_slot_for_write(const NodePos& pos);
   static void insert_key(std::vector<std::int64_t>& keys, std::int64_t key);
   static void erase_key(std::vector<std::int64_t>& keys, std::int64_t key);
   // Makes a loaded block active: its timers take the seconds they stood still.
@@ -700,20 +793,37 @@ class Map {
   // write_region's copy of the buffer's cells into the loaded blocks (region.cpp).
   long long copy_region_cells(const RegionBuffer& region, RegionWrite how,
                               std::vector<std::int64_t>& constructed);
-  // Which hooks the node of a content id has, read from the registry once per registry
-  // revision, so a write asks no definition for a node without hooks.
+  // What a write needs of the node of a content id: which hooks it has and whether it lets
+  // sunlight through, read from the registry once per registry revision, so a write asks no
+  // definition for a node without hooks.
   static constexpr std::uint8_t hook_destructed = 1;
   static constexpr std::uint8_t hook_constructed = 2;
-  [[nodiscard]] std::uint8_t hooks_of(ContentId id) const {
-    if (hooks_revision_ == registry_.revision() && id < hooks_.size()) return hooks_[id];
-    return refresh_hooks(id);
+  static constexpr std::uint8_t lets_sunlight_through = 4;
+  [[nodiscard]] std::uint8_t traits_of(ContentId id) const {
+    if (traits_revision_ == registry_.revision() && id < traits_.size()) return traits_[id];
+    return refresh_traits(id);
   }
-  std::uint8_t refresh_hooks(ContentId id) const;
+  std::uint8_t refresh_traits(ContentId id) const;
   // content_id_of for a name other than the last one; remembers it.
   ContentId resolve_name(const std::string& name);
-  // The shared part of the node writes once the block and the id are known.
+  // The node writes: the common case (the block's slot at hand, no hook on the old or the new
+  // node, and under run_hooks no metadata or timer in the block) here, the rest in
+  // write_content.
+  bool write_node(const NodePos& pos, ContentId id, std::uint8_t param1, std::uint8_t param2,
+                  bool run_hooks, SwapParam1 param1_mode);
   bool write_content(Slot& slot, const NodePos& pos, ContentId id, std::uint8_t param1,
                      std::uint8_t param2, bool run_hooks, SwapParam1 param1_mode);
+  // What follows a change of a node's id: the layout revision, the content index, the
+  // change records and the node-change callbacks.
+  void content_changed(Slot& slot, const NodePos& pos, int index, ContentId old_id,
+                       ContentId new_id, std::uint8_t old_traits, std::uint8_t new_traits) {
+    ++layout_revision_;
+    if (!slot.index_stale) change_index(slot, index, old_id, new_id);
+    const bool sunlight = ((old_traits ^ new_traits) & lets_sunlight_through) != 0;
+    for (const auto& record : change_records_) record->add(pos, sunlight);
+    if (!node_change_callbacks_.empty()) tell_node_change(pos, old_id, new_id);
+  }
+  void tell_node_change(const NodePos& pos, ContentId old_id, ContentId new_id);
   [[nodiscard]] const NodeMeta* find_meta(const NodePos& pos) const;
   // Creates the metadata on demand; nullptr where the block is not loaded.
   [[nodiscard]] NodeMeta* make_meta(const NodePos& pos);
@@ -732,6 +842,7 @@ class Map {
   ProtectionRule protection_rule_;
   std::vector<ProtectionViolation> violations_;
   std::deque<NodeChangeCallback> node_change_callbacks_;
+  std::vector<std::unique_ptr<NodeChangeRecord>> change_records_;
   std::deque<MetaChangeCallback> meta_change_callbacks_;
   void meta_changed(const NodePos& pos);
   std::deque<RegionChangeCallback> region_change_callbacks_;
@@ -753,6 +864,12 @@ class Map {
            (slot_cache_size - 1);
   }
   mutable std::array<CachedSlot, slot_cache_size> slot_cache_{};
+  // The slot written last, by pos_key of its block, while its changed marks stand: the marks
+  // are made once for a run of writes into one block. Whatever unloads a block, drops one,
+  // clears a changed mark or moves the game time clears it.
+  static constexpr std::int64_t no_key = -1;  // pos_key is never negative
+  std::int64_t write_key_ = no_key;
+  Slot* write_slot_ = nullptr;
   // The last loaded block read, for runs of reads; cleared when a block unloads.
   mutable std::int64_t cached_block_key_ = 0;
   mutable const Block* cached_block_ = nullptr;
@@ -766,9 +883,52 @@ class Map {
   ContentId cached_name_id_ = 0;
   std::uint64_t cached_name_revision_ = 0;
   std::set<std::int64_t> unreadable_;  // pos_key of blocks whose stored record is damaged
-  // hooks_of's table by content id, for registry revision hooks_revision_.
-  mutable std::vector<std::uint8_t> hooks_;
-  mutable std::uint64_t hooks_revision_ = 0;
+  // traits_of's table by content id, for registry revision traits_revision_.
+  mutable std::vector<std::uint8_t> traits_;
+  mutable std::uint64_t traits_revision_ = 0;
 };
+
+inline bool Map::write_node(const NodePos& pos, ContentId id, std::uint8_t param1,
+                            std::uint8_t param2, bool run_hooks, SwapParam1 param1_mode) {
+  Slot* slot = write_slot_at(pos);
+  if (slot == nullptr) return false;
+  Block& block = *slot->block;
+  const int i = Block::index_of(pos);
+  const ContentId old_id = block.content[static_cast<std::size_t>(i)];
+  if (traits_revision_ != registry_.revision() || old_id >= traits_.size() ||
+      id >= traits_.size()) {
+    return write_content(*slot, pos, id, param1, param2, run_hooks, param1_mode);
+  }
+  const std::uint8_t old_traits = traits_[old_id];
+  const std::uint8_t new_traits = traits_[id];
+  if (run_hooks && ((old_traits & hook_destructed) != 0 || (new_traits & hook_constructed) != 0 ||
+                    !block.meta.empty() || !block.timers.empty())) {
+    return write_content(*slot, pos, id, param1, param2, run_hooks, param1_mode);
+  }
+  block.content[static_cast<std::size_t>(i)] = id;
+  if (param1_mode == SwapParam1::replace) block.param1[static_cast<std::size_t>(i)] = param1;
+  block.param2[static_cast<std::size_t>(i)] = param2;
+  if (old_id != id) content_changed(*slot, pos, i, old_id, id, old_traits, new_traits);
+  return true;
+}
+
+inline bool Map::set_node(const NodePos& pos, const Node& node) {
+  return write_node(pos, content_id_of(node.name), node.param1, node.param2, true,
+                    SwapParam1::replace);
+}
+
+inline bool Map::set_content(const NodePos& pos, ContentId id, std::uint8_t param1,
+                             std::uint8_t param2) {
+  return write_node(pos, id, param1, param2, true, SwapParam1::replace);
+}
+
+inline bool Map::swap_node(const NodePos& pos, const Node& node, SwapParam1 param1) {
+  return write_node(pos, content_id_of(node.name), node.param1, node.param2, false, param1);
+}
+
+inline bool Map::swap_content(const NodePos& pos, ContentId id, std::uint8_t param1,
+                              std::uint8_t param2, SwapParam1 param1_mode) {
+  return write_node(pos, id, param1, param2, false, param1_mode);
+}
 
 }  // namespace engine

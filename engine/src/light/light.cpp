@@ -17,8 +17,9 @@ constexpr int reach = sunlight_level;
 
 // Marked boxes kept before they are merged.
 constexpr std::size_t max_pending = 256;
-// Node changes relit one by one before a read; more are recomputed as one box.
-constexpr std::size_t max_changes = 64;
+// Node changes relit one by one before a read; more are recomputed as one box. The map's
+// change record holds that many positions.
+constexpr std::size_t max_changes = NodeChangeRecord::max_positions;
 
 constexpr std::uint8_t cell_loaded = 1;
 constexpr std::uint8_t cell_carries = 2;
@@ -151,12 +152,9 @@ double day_night_ratio(double time_of_day) {
   return 1.0;
 }
 
-LightModel::LightModel(Map& map) : map_(map) {
+LightModel::LightModel(Map& map) : map_(map), record_(&map.record_node_changes()) {
   map_.on_block_load([this](const NodePos& bp, double) { block_loaded(bp); });
   map_.on_block_unload([this](const NodePos& bp) { block_unloaded(bp); });
-  map_.on_node_change([this](const NodePos& pos, ContentId old_id, ContentId new_id) {
-    node_changed(pos, old_id, new_id);
-  });
   // A region write is recomputed as one box at the next read, as relight_box would do now.
   map_.on_region_change([this](const NodePos& lo, const NodePos& hi) { mark({lo, hi}, true); });
   for (const NodePos& bp : map_.loaded_blocks()) block_loaded(bp);
@@ -225,15 +223,21 @@ const LightModel::BlockLight* LightModel::block_light(const NodePos& block_pos) 
   return it != light_.end() ? it->second.get() : nullptr;
 }
 
-void LightModel::node_changed(const NodePos& pos, ContentId old_id, ContentId new_id) {
-  if (!bulk_ && dirty_.empty() && changes_.size() < max_changes) {
-    changes_.push_back(pos);
+void LightModel::take_changes() const {
+  const NodeChangeRecord& record = *record_;
+  if (record.empty()) return;
+  // Taken in as one change after the other would be: while no box waits and they are few,
+  // by position.
+  if (!bulk_ && dirty_.empty() && changes_.size() + record.count() <= max_changes) {
+    changes_.insert(changes_.end(), record.positions().begin(), record.positions().end());
+    record_->clear();
     return;
   }
   // Many changes, or a box waits: recompute them all as one box.
   if (!bulk_) {
-    bulk_ = Box{pos, pos};
-    bulk_below_ = false;
+    // The few changes filled up first when no box waits.
+    const bool filled_up = dirty_.empty();
+    bulk_ = Box{record.lo(), record.hi()};
     for (const NodePos& p : changes_) {
       bulk_->lo = {std::min(bulk_->lo.x, p.x), std::min(bulk_->lo.y, p.y),
                    std::min(bulk_->lo.z, p.z)};
@@ -241,18 +245,17 @@ void LightModel::node_changed(const NodePos& pos, ContentId old_id, ContentId ne
                    std::max(bulk_->hi.z, p.z)};
     }
     // What those let through is not known any more: take the columns below too.
-    bulk_below_ = !changes_.empty();
+    bulk_below_ = filled_up || !changes_.empty();
     changes_.clear();
+  } else {
+    bulk_->lo = {std::min(bulk_->lo.x, record.lo().x), std::min(bulk_->lo.y, record.lo().y),
+                 std::min(bulk_->lo.z, record.lo().z)};
+    bulk_->hi = {std::max(bulk_->hi.x, record.hi().x), std::max(bulk_->hi.y, record.hi().y),
+                 std::max(bulk_->hi.z, record.hi().z)};
   }
-  bulk_->lo = {std::min(bulk_->lo.x, pos.x), std::min(bulk_->lo.y, pos.y),
-               std::min(bulk_->lo.z, pos.z)};
-  bulk_->hi = {std::max(bulk_->hi.x, pos.x), std::max(bulk_->hi.y, pos.y),
-               std::max(bulk_->hi.z, pos.z)};
   // Sunlight only changes below a node when what lets it through changes.
-  if (!bulk_below_ &&
-      ((content_light(old_id).flags ^ content_light(new_id).flags) & cell_sun) != 0) {
-    bulk_below_ = true;
-  }
+  if (record.sunlight_through_changed()) bulk_below_ = true;
+  record_->clear();
 }
 
 void LightModel::block_loaded(const NodePos& block_pos) {
@@ -276,6 +279,8 @@ void LightModel::block_unloaded(const NodePos& block_pos) {
 }
 
 void LightModel::mark(const Box& box, bool below) const {
+  // The node changes made before come first.
+  take_changes();
   // Nothing beyond the world limit is lit, and clamped there the margins cannot overflow.
   auto clamp_pos = [](const NodePos& p) {
     return NodePos{std::clamp(p.x, -world_limit, world_limit),
@@ -295,6 +300,7 @@ void LightModel::mark(const Box& box, bool below) const {
 }
 
 void LightModel::update() const {
+  take_changes();
   if (dirty_.empty() && !bulk_) {
     if (!changes_.empty()) relight_changes();
     return;

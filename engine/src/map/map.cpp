@@ -96,12 +96,15 @@ NodeRef Map::get_node(const NodePos& pos) const {
   return {registry_.content_name(id), block->param1[i], block->param2[i], id};
 }
 
-// Inline: each node write is one call, with the choices known where it is made.
-inline bool Map::write_content(Slot& found, const NodePos& pos, ContentId id, std::uint8_t param1,
-                               std::uint8_t param2, bool run_hooks, SwapParam1 param1_mode) {
+Map::Slot* Map::loaded_slot_for_write(const NodePos& pos) {
+  return loaded_slot_at(pos);
+}
+
+bool Map::write_content(Slot& found, const NodePos& pos, ContentId id, std::uint8_t param1,
+                        std::uint8_t param2, bool run_hooks, SwapParam1 param1_mode) {
   Slot* slot = &found;
   const auto i = static_cast<std::size_t>(Block::index_of(pos));
-  if (run_hooks && (hooks_of(slot->block->content[i]) & hook_destructed) != 0) {
+  if (run_hooks && (traits_of(slot->block->content[i]) & hook_destructed) != 0) {
     registry_.node_by_id(slot->block->content[i])->destructed(pos);
     // The hook may have changed anything, unloading included: look the block up again.
     slot = loaded_slot_at(pos);
@@ -117,66 +120,61 @@ inline bool Map::write_content(Slot& found, const NodePos& pos, ContentId id, st
     if (!block.timers.empty()) block.timers.erase(static_cast<int>(i));
   }
   if (old_id != id) {
-    ++layout_revision_;
-    slot->index.change(static_cast<int>(i), old_id, id);
-    // By index: a callback may register another, and the deque keeps the running one in place.
-    for (std::size_t k = 0; k < node_change_callbacks_.size(); ++k) {
-      node_change_callbacks_[k](pos, old_id, id);
-    }
+    content_changed(*slot, pos, static_cast<int>(i), old_id, id, traits_of(old_id), traits_of(id));
   }
 
-  if (run_hooks && (hooks_of(id) & hook_constructed) != 0) {
+  if (run_hooks && (traits_of(id) & hook_constructed) != 0) {
     registry_.node_by_id(id)->constructed(pos);
   }
   return true;
 }
 
-bool Map::set_node(const NodePos& pos, const Node& node) {
-  Slot* slot = loaded_slot_at(pos);
-  if (slot == nullptr) return false;
-  return write_content(*slot, pos, content_id_of(node.name), node.param1, node.param2, true,
-                       SwapParam1::replace);
+void Map::tell_node_change(const NodePos& pos, ContentId old_id, ContentId new_id) {
+  // By index: a callback may register another, and the deque keeps the running one in place.
+  for (std::size_t k = 0; k < node_change_callbacks_.size(); ++k) {
+    node_change_callbacks_[k](pos, old_id, new_id);
+  }
 }
 
-bool Map::set_content(const NodePos& pos, ContentId id, std::uint8_t param1, std::uint8_t param2) {
-  Slot* slot = loaded_slot_at(pos);
-  if (slot == nullptr) return false;
-  return write_content(*slot, pos, id, param1, param2, true, SwapParam1::replace);
+NodeChangeRecord& Map::record_node_changes() {
+  return *change_records_.emplace_back(std::make_unique<NodeChangeRecord>());
 }
 
-bool Map::swap_node(const NodePos& pos, const Node& node, SwapParam1 param1) {
-  Slot* slot = loaded_slot_at(pos);
-  if (slot == nullptr) return false;
-  return write_content(*slot, pos, content_id_of(node.name), node.param1, node.param2, false,
-                       param1);
-}
-
-bool Map::swap_content(const NodePos& pos, ContentId id, std::uint8_t param1, std::uint8_t param2,
-                       SwapParam1 param1_mode) {
-  Slot* slot = loaded_slot_at(pos);
-  if (slot == nullptr) return false;
-  return write_content(*slot, pos, id, param1, param2, false, param1_mode);
-}
-
-std::uint8_t Map::refresh_hooks(ContentId id) const {
-  if (hooks_revision_ != registry_.revision()) {
-    hooks_.clear();
-    hooks_revision_ = registry_.revision();
+std::uint8_t Map::refresh_traits(ContentId id) const {
+  if (traits_revision_ != registry_.revision()) {
+    traits_.clear();
+    traits_revision_ = registry_.revision();
   }
   // Ids only grow within a revision: read the ones not seen yet.
-  for (std::size_t k = hooks_.size(); k <= id; ++k) {
+  for (std::size_t k = traits_.size(); k <= id; ++k) {
     const NodeDef* def = registry_.node_by_id(static_cast<ContentId>(k));
-    std::uint8_t hooks = 0;
-    if (def != nullptr && def->destructed) hooks |= hook_destructed;
-    if (def != nullptr && def->constructed) hooks |= hook_constructed;
-    hooks_.push_back(hooks);
+    std::uint8_t traits = 0;
+    if (def != nullptr && def->destructed) traits |= hook_destructed;
+    if (def != nullptr && def->constructed) traits |= hook_constructed;
+    if (def != nullptr && def->sunlight_through) traits |= lets_sunlight_through;
+    traits_.push_back(traits);
   }
-  return hooks_[id];
+  return traits_[id];
+}
+
+void Map::rebuild_index(const Slot& slot) {
+  slot.index.rebuild(*slot.block);
+  slot.index_stale = false;
+  slot.index_changes = 0;
+}
+
+void Map::change_index(Slot& slot, int index, ContentId from, ContentId to) {
+  if (++slot.index_changes > index_changes_applied) {
+    // Many changes since the last read: made again once, when read.
+    slot.index_stale = true;
+    return;
+  }
+  slot.index.change(index, from, to);
 }
 
 const ContentIndex* Map::content_index(const NodePos& block_pos) const {
   const Slot* slot = find_slot(block_pos);
-  return slot != nullptr && slot->loaded ? &slot->index : nullptr;
+  return slot != nullptr && slot->loaded ? &current_index(*slot) : nullptr;
 }
 
 bool Map::remove_node(const NodePos& pos) {
@@ -219,7 +217,7 @@ int Map::load_area(const NodePos& p1, const NodePos& p2) {
       ++layout_revision_;
       fresh.stored_at = game_time_;
       fresh.touched_at = game_time_;
-      fresh.index.rebuild(*fresh.block);
+      rebuild_index(fresh);
       // A generator that loaded this very block itself has already put it in place.
       auto [it, made] = blocks_.emplace(key, std::move(fresh));
       if (!made) return;
@@ -232,7 +230,7 @@ int Map::load_area(const NodePos& p1, const NodePos& p2) {
       return;
     }
     const double seconds = std::max(0.0, game_time_ - slot->stored_at);
-    slot->index.rebuild(*slot->block);
+    rebuild_index(*slot);
     slot->loaded = true;
     ++layout_revision_;
     slot->touched_at = game_time_;
@@ -409,8 +407,10 @@ int Map::unload_area(const NodePos& p1, const NodePos& p2) {
     slot->loaded = false;
     ++layout_revision_;
     cached_block_ = nullptr;
+    write_key_ = no_key;
     erase_key(loaded_keys_, pos_key(bp));
     slot->index.clear();
+    slot->index_stale = false;
     ++count;
   }
   return count;
@@ -424,6 +424,7 @@ bool Map::drop_block(const NodePos& block_pos) {
   ++layout_revision_;
   slot_cache_.fill({});
   cached_block_ = nullptr;
+  write_key_ = no_key;
   dropped_.insert(key);
   return true;
 }
@@ -473,6 +474,7 @@ void Map::store_block(const NodePos& block_pos, Block block, double stored_at) {
   slot.block = std::make_unique<Block>(std::move(block));
   slot.stored_at = stored_at;
   slot.changed = false;
+  write_key_ = no_key;
 }
 
 std::vector<NodePos> Map::changed_blocks() const {
@@ -490,6 +492,7 @@ bool Map::is_block_changed(const NodePos& block_pos) const {
 
 void Map::mark_block_saved(const NodePos& block_pos) {
   if (Slot* slot = find_slot(block_pos)) slot->changed = false;
+  write_key_ = no_key;
 }
 
 double Map::timers_current_at(const NodePos& block_pos) const {

@@ -300,7 +300,7 @@ long long Map::copy_region_cells(const RegionBuffer& region, RegionWrite how,
     // written row by row with no decision per row.
     const ContentId part_id = region.content[region.index(part.lo - region.lo)];
     if (part.hi.x - part.lo.x + 1 == block_size && part_id != content_ignore &&
-        (!set || (hooks_of(part_id) & hook_constructed) == 0) &&
+        (!set || (traits_of(part_id) & hook_constructed) == 0) &&
         rows_all_equal(region, part, part_id)) {
       std::array<ContentId, block_size> differ{};
       for_each_row(region, part, [&](std::size_t from, std::size_t to, std::size_t) {
@@ -322,7 +322,7 @@ long long Map::copy_region_cells(const RegionBuffer& region, RegionWrite how,
         // A run of one id that needs no hook, the usual case, is copied whole.
         const ContentId first = region.content[from];
         if (first != content_ignore && all_equal(&region.content[from], length, first) &&
-            (!set || (hooks_of(first) & hook_constructed) == 0)) {
+            (!set || (traits_of(first) & hook_constructed) == 0)) {
           ContentId* dst = &block.content[to];
           content_changed |= !all_equal(dst, length, first);
           if (length == block_size) {
@@ -347,7 +347,7 @@ long long Map::copy_region_cells(const RegionBuffer& region, RegionWrite how,
           if (!set) continue;
           if (id != last_id) {
             last_id = id;
-            last_flags = hooks_of(id);
+            last_flags = traits_of(id);
           }
           if ((last_flags & hook_constructed) != 0) {
             constructed.push_back(pos_key(Block::pos_of(bp, static_cast<int>(to + k))));
@@ -361,7 +361,7 @@ long long Map::copy_region_cells(const RegionBuffer& region, RegionWrite how,
     slot->touched_at = game_time_;
     if (content_changed) {
       ++layout_revision_;
-      slot->index.rebuild(block);
+      rebuild_index(*slot);
     }
     if (!set) return;
     // The written cells lose their metadata and timers, as under set_node.
@@ -391,8 +391,8 @@ long long Map::write_region(const RegionBuffer& region, RegionWrite how) {
     for_each_block_part(region.lo, hi, [&](const NodePos& bp, const Part& part) {
       const Slot* slot = find_slot(bp);
       if (slot == nullptr || !slot->loaded) return;
-      for (const ContentIndex::Entry& entry : slot->index.entries()) {
-        if ((hooks_of(entry.id) & hook_destructed) == 0) continue;
+      for (const ContentIndex::Entry& entry : current_index(*slot).entries()) {
+        if ((traits_of(entry.id) & hook_destructed) == 0) continue;
         for (int i = 0; i < block_volume; ++i) {
           if ((entry.nodes[static_cast<std::size_t>(i / 64)] >> (i % 64) & 1) == 0) continue;
           const NodePos pos = Block::pos_of(bp, i);
@@ -433,8 +433,8 @@ bool Map::holds_hooks(const NodePos& lo, const NodePos& hi, std::uint8_t mask) c
       for (int bx = block_lo.x; bx <= block_hi.x; ++bx) {
         const Slot* slot = find_slot({bx, by, bz});
         if (slot == nullptr || !slot->loaded) continue;
-        for (const ContentIndex::Entry& entry : slot->index.entries()) {
-          if ((hooks_of(entry.id) & mask) != 0) return true;
+        for (const ContentIndex::Entry& entry : current_index(*slot).entries()) {
+          if ((traits_of(entry.id) & mask) != 0) return true;
         }
       }
   return false;
@@ -511,7 +511,7 @@ long long Map::copy_block_part(const NodePos& block_pos, const NodePos& to, cons
       for (int x = source_lo.x; x <= source_hi.x; ++x) {
         const Slot* from = find_slot({x, y, z});
         if (from == nullptr || !from->loaded) continue;
-        const bool holds_ignore = from->index.find(content_ignore) != nullptr;
+        const bool holds_ignore = current_index(*from).find(content_ignore) != nullptr;
         any_ignore |= holds_ignore;
         sources[z - source_lo.z][y - source_lo.y][x - source_lo.x] = {from, holds_ignore};
       }
@@ -652,9 +652,13 @@ long long Map::copy_block_part(const NodePos& block_pos, const NodePos& to, cons
     // A whole block copied takes its source's index along; a source that is this block
     // keeps it.
     if (whole_block && here == block_volume) {
-      if (whole_source != slot) slot->index = whole_source->index;
+      if (whole_source != slot) {
+        slot->index = current_index(*whole_source);
+        slot->index_stale = false;
+        slot->index_changes = 0;
+      }
     } else {
-      slot->index.rebuild(block);
+      rebuild_index(*slot);
     }
   }
   return here;

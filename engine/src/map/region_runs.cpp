@@ -336,7 +336,7 @@ long long Map::copy_region_runs(const RegionRuns& region, RegionWrite how,
         slot.touched_at = game_time_;
         if (w.content_changed) {
           ++layout_revision_;
-          slot.index.rebuild(*slot.block);
+          rebuild_index(slot);
         }
         if (!set) continue;
         // The written cells lose their metadata and timers, as under set_node.

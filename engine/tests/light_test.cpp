@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <utility>
@@ -264,6 +265,29 @@ struct RoofedArea {
   }
 };
 
+// The nodes of the area where a model disagrees with one built afresh over a copy of the map,
+// which computes everything at once; the first few are reported as failures.
+int disagreements_with_a_fresh_compute(engine::Registry& registry, engine::Log& log,
+                                       const engine::Map& map, const engine::LightModel& model,
+                                       const std::string& what) {
+  engine::Map copy(registry, log);
+  copy.load_area(area_lo, area_hi);
+  for (int z = area_lo.z; z <= area_hi.z; ++z)
+    for (int y = area_lo.y; y <= area_hi.y; ++y)
+      for (int x = area_lo.x; x <= area_hi.x; ++x)
+        copy.set_node({x, y, z}, map.get_node({x, y, z}));
+  engine::LightModel fresh(copy);  // goes before the copy, whose callbacks refer to it
+  int mismatches = 0;
+  for (int z = area_lo.z; z <= area_hi.z; ++z)
+    for (int y = area_lo.y; y <= area_hi.y; ++y)
+      for (int x = area_lo.x; x <= area_hi.x; ++x) {
+        if (model.levels_at({x, y, z}) != fresh.levels_at({x, y, z}) && ++mismatches <= 5) {
+          ADD_FAILURE() << what << " at " << engine::pos_text(NodePos{x, y, z});
+        }
+      }
+  return mismatches;
+}
+
 // The model follows changes one by one; a model built afresh over a copy of the map computes
 // everything at once. They must agree on every node.
 TEST(LightIncremental, AgreesWithAFreshComputeAfterRandomChanges) {
@@ -289,22 +313,70 @@ TEST(LightIncremental, AgreesWithAFreshComputeAfterRandomChanges) {
       map.unload_area({16, 16, -16}, area_hi);
       map.load_area({16, 16, -16}, area_hi);
     }
-    engine::Map copy(registry, log);
-    copy.load_area(area_lo, area_hi);
-    for (int z = area_lo.z; z <= area_hi.z; ++z)
-      for (int y = area_lo.y; y <= area_hi.y; ++y)
-        for (int x = area_lo.x; x <= area_hi.x; ++x)
-          copy.set_node({x, y, z}, map.get_node({x, y, z}));
-    engine::LightModel fresh(copy);  // goes before the copy, whose callbacks refer to it
-    int mismatches = 0;
-    for (int z = area_lo.z; z <= area_hi.z; ++z)
-      for (int y = area_lo.y; y <= area_hi.y; ++y)
-        for (int x = area_lo.x; x <= area_hi.x; ++x) {
-          if (model.levels_at({x, y, z}) != fresh.levels_at({x, y, z}) && ++mismatches <= 5) {
-            ADD_FAILURE() << "round " << round << " at " << engine::pos_text(NodePos{x, y, z});
-          }
-        }
-    EXPECT_EQ(mismatches, 0);
+    EXPECT_EQ(disagreements_with_a_fresh_compute(registry, log, map, model,
+                                                 "round " + std::to_string(round)),
+              0);
+  }
+}
+
+// Changes made without a read between them are taken in together at the next read: few of
+// them by position, more as one box, with a box that waited before them or came between
+// them. Every way must agree with a fresh compute.
+TEST(LightIncremental, ChangesTakenInTogetherAgreeWithAFreshCompute) {
+  // The roof at y = 8 covers x <= 23; the steps write nodes of a row of the roof or of the
+  // open air beside it.
+  const auto roof_row = [](engine::Map& map, int count, const char* name) {
+    for (int k = 0; k < count; ++k) map.set_node({-16 + k % 40, 8, -10 + k / 40}, Node{name});
+  };
+  const struct {
+    const char* what;
+    std::function<void(engine::Map&, engine::LightModel&)> steps;
+  } cases[] = {
+      {"a few changes", [&](engine::Map& map, engine::LightModel&) { roof_row(map, 5, "air"); }},
+      {"exactly as many as are relit one by one",
+       [&](engine::Map& map, engine::LightModel&) {
+         roof_row(map, static_cast<int>(engine::NodeChangeRecord::max_positions), "air");
+       }},
+      {"one more than that",
+       [&](engine::Map& map, engine::LightModel&) {
+         roof_row(map, static_cast<int>(engine::NodeChangeRecord::max_positions) + 1, "air");
+       }},
+      {"many that open the roof",
+       [&](engine::Map& map, engine::LightModel&) { roof_row(map, 150, "test:glass"); }},
+      {"many that keep the sun out",
+       [&](engine::Map& map, engine::LightModel&) {
+         roof_row(map, 150, "test:ice");
+         map.set_node({28, 20, 2}, Node{"test:stone"});  // and one in the open
+       }},
+      {"a few, a block loaded again, a few more",
+       [&](engine::Map& map, engine::LightModel&) {
+         roof_row(map, 3, "air");
+         map.unload_area({16, 16, 0}, {16, 16, 0});
+         map.load_area({16, 16, 0}, {16, 16, 0});
+         map.set_node({4, 3, 4}, Node{"test:torch"});
+         map.set_node({10, 8, 12}, Node{"air"});
+       }},
+      {"a block loaded again, then a few that keep the sun out",
+       [&](engine::Map& map, engine::LightModel&) {
+         map.unload_area({0, 0, 0}, {0, 0, 0});
+         map.load_area({0, 0, 0}, {0, 0, 0});
+         roof_row(map, 5, "test:ice");
+       }},
+      {"a box relit, then many",
+       [&](engine::Map& map, engine::LightModel& model) {
+         map.set_node({0, 3, 0}, Node{"test:lamp"});
+         model.relight_box({-16, -16, -16}, {-1, 7, -1});
+         roof_row(map, 100, "air");
+       }},
+  };
+  for (const auto& c : cases) {
+    RoofedArea area(23);
+    engine::LightModel model(area.map);
+    static_cast<void>(model.levels_at(area_lo));  // everything lit before the steps
+    c.steps(area.map, model);
+    EXPECT_EQ(disagreements_with_a_fresh_compute(area.registry, area.log, area.map, model, c.what),
+              0)
+        << c.what;
   }
 }
 

@@ -301,11 +301,108 @@ TEST_F(MapTest, ContentIndexCellListsFollowEveryChange) {
            if (map.get_node(pos).name == "test:stone") map.set_node(pos, Node{"air"});
          }
        }},
+      // Past a few changes between two reads the index is made again when read.
+      {"the whole block filled by id, then a few more",
+       [&] {
+         const ContentId wood = map.content_id_of("test:wood");
+         for (int i = 0; i < block_volume; ++i) map.set_content(Block::pos_of(origin, i), wood);
+         map.set_content({4, 5, 6}, map.content_id_of("test:stone"));
+         map.swap_content({7, 8, 9}, content_air, 0, 0);
+       }},
+      {"just as many changes as are applied one by one, then one more",
+       [&] {
+         const ContentId stone = map.content_id_of("test:stone");
+         for (int x = 0; x < 16; ++x)
+           for (int y = 0; y < 4; ++y) map.set_content({x, y, 1}, stone);
+         map.set_content({0, 0, 2}, stone);
+       }},
+      {"a whole block copied from one whose index went stale",
+       [&] {
+         map.load_area({16, 0, 0}, {31, 15, 15});
+         for (int i = 0; i < block_volume; ++i) {
+           map.set_node(Block::pos_of({1, 0, 0}, i), Node{i % 3 == 0 ? "test:stone" : "air"});
+         }
+         map.copy_region({16, 0, 0}, {31, 15, 15}, origin);
+       }},
   };
   for (const auto& s : steps) {
     s.change();
     expect_lists_current(s.step);
   }
+}
+
+// A change record keeps the positions while they are few, always the box around them, and
+// whether what lets sunlight through changed; writes that change no id, writes where nothing
+// is loaded and region writes (told through their own callbacks) are not node changes.
+TEST_F(MapTest, AChangeRecordKeepsFewPositionsThenTheBoxAndTheSunlightFlag) {
+  ASSERT_TRUE(registry.register_node("test:glass", NodeDef{.sunlight_through = true}));
+  map.load_area({0, 0, 0}, {40, 15, 15});
+  NodeChangeRecord& record = map.record_node_changes();
+  EXPECT_TRUE(record.empty());
+
+  // Air lets sunlight through, as glass does.
+  map.set_node({1, 2, 3}, Node{"test:glass"});
+  map.swap_node({20, 0, 0}, Node{"test:glass"});
+  map.set_node({1, 2, 3}, Node{"test:glass", 0, 5});  // the same id
+  map.set_node(far_away, Node{"test:stone"});         // not loaded
+  RegionBuffer region = RegionBuffer::blank({30, 0, 0}, {31, 1, 1}, map.content_id_of("test:wood"));
+  map.write_region(region, RegionWrite::set);
+  EXPECT_EQ(record.count(), 2U);
+  EXPECT_THAT(record.positions(), ElementsAre(NodePos{1, 2, 3}, NodePos{20, 0, 0}));
+  EXPECT_EQ(record.lo(), (NodePos{1, 0, 0}));
+  EXPECT_EQ(record.hi(), (NodePos{20, 2, 3}));
+  EXPECT_FALSE(record.sunlight_through_changed());
+
+  record.clear();
+  EXPECT_TRUE(record.empty());
+  // Past max_positions only the box grows, and once what lets sunlight through changed, the
+  // flag stays.
+  const ContentId stone = map.content_id_of("test:stone");
+  const ContentId glass = map.content_id_of("test:glass");
+  for (int x = 0; x < 40; ++x)
+    for (int y = 0; y < 4; ++y) map.set_content({x, y, 5}, glass);
+  map.set_content({3, 9, 2}, glass);
+  EXPECT_FALSE(record.sunlight_through_changed());
+  map.set_content({2, 7, 14}, stone);
+  EXPECT_EQ(record.count(), NodeChangeRecord::max_positions + 1);
+  ASSERT_EQ(record.positions().size(), NodeChangeRecord::max_positions);
+  EXPECT_EQ(record.positions().front(), (NodePos{0, 0, 5}));
+  EXPECT_EQ(record.positions().back(), (NodePos{15, 3, 5}));
+  EXPECT_EQ(record.lo(), (NodePos{0, 0, 2}));
+  EXPECT_EQ(record.hi(), (NodePos{39, 9, 14}));
+  EXPECT_TRUE(record.sunlight_through_changed());
+
+  // A second record starts empty and follows the same changes from then on.
+  NodeChangeRecord& second = map.record_node_changes();
+  record.clear();
+  map.set_content({5, 5, 5}, stone);
+  EXPECT_THAT(second.positions(), ElementsAre(NodePos{5, 5, 5}));
+  EXPECT_THAT(record.positions(), ElementsAre(NodePos{5, 5, 5}));
+  EXPECT_TRUE(second.sunlight_through_changed());
+}
+
+// A run of writes into one block marks it once; saving it or moving the game time in
+// between makes the next write mark it again.
+TEST_F(MapTest, EveryWriteAfterASaveOrATimeStepMarksItsBlockAgain) {
+  const ContentId stone = map.content_id_of("test:stone");
+  ASSERT_TRUE(map.set_content({1, 0, 0}, stone));
+  map.mark_block_saved(origin);
+  EXPECT_FALSE(map.is_block_changed(origin));
+  ASSERT_TRUE(map.set_content({2, 0, 0}, stone));
+  EXPECT_TRUE(map.is_block_changed(origin));
+
+  map.set_game_time(50);
+  ASSERT_TRUE(map.swap_content({3, 0, 0}, stone, 0, 0));
+  map.set_active_area({{9, 9, 9}}, 1);  // the block is not active now
+  EXPECT_THAT(map.idle_blocks({}, 1, 49), IsEmpty());
+  EXPECT_THAT(map.idle_blocks({}, 1, 50), ElementsAre(origin));
+  map.mark_block_saved(origin);
+  map.set_game_time(60);
+  map.meta({4, 0, 0}).set_text("k", "v");
+  ASSERT_TRUE(map.set_content({4, 0, 0}, stone));
+  EXPECT_TRUE(map.is_block_changed(origin));
+  EXPECT_THAT(map.idle_blocks({}, 1, 59), IsEmpty());
+  EXPECT_EQ(map.meta({4, 0, 0}).text("k"), "");
 }
 
 TEST_F(MapTest, LoadedBlocksIterateByZThenYThenX) {

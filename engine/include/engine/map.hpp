@@ -33,6 +33,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <deque>
 #include <functional>
 #include <limits>
@@ -53,6 +54,31 @@
 namespace engine {
 
 class Log;
+
+// Whether two texts are equal, compared eight bytes at a time: names are short, and a write
+// by name compares its name with the last one on every call.
+[[nodiscard]] inline bool same_text(const std::string& a, const std::string& b) {
+  const std::size_t n = a.size();
+  if (n != b.size()) return false;
+  const char* pa = a.data();
+  const char* pb = b.data();
+  const auto word = [](const char* p) {
+    std::uint64_t w = 0;
+    std::memcpy(&w, p, sizeof w);
+    return w;
+  };
+  if (n < sizeof(std::uint64_t)) {
+    for (std::size_t k = 0; k < n; ++k) {
+      if (pa[k] != pb[k]) return false;
+    }
+    return true;
+  }
+  // Whole words, the last one ending at the last byte (it may overlap the one before).
+  for (std::size_t k = 0; k + sizeof(std::uint64_t) < n; k += sizeof(std::uint64_t)) {
+    if (word(pa + k) != word(pb + k)) return false;
+  }
+  return word(pa + n - sizeof(std::uint64_t)) == word(pb + n - sizeof(std::uint64_t));
+}
 
 // The world's extent: node coordinates from -world_limit to world_limit on every axis.
 inline constexpr int world_limit = 31000;
@@ -247,7 +273,9 @@ class NodeChangeRecord {
   static constexpr std::size_t max_positions = 64;
 
   [[nodiscard]] bool empty() const { return count_ == 0; }
-  [[nodiscard]] std::uint64_t count() const { return count_; }
+  // The changes recorded, counted up to max_positions + 1: beyond that only the box and the
+  // sunlight flag follow them.
+  [[nodiscard]] std::size_t count() const { return count_; }
   // The positions changed, in order (one per change, so a position may come twice); all of
   // them while count() <= max_positions, the first max_positions beyond that.
   [[nodiscard]] const std::vector<NodePos>& positions() const { return positions_; }
@@ -267,15 +295,21 @@ class NodeChangeRecord {
 
  private:
   friend class Map;
-  void add(const NodePos& pos, bool sunlight_through_changed) {
-    if (count_ < max_positions) positions_.push_back(pos);
-    ++count_;
-    lo_ = {pos.x < lo_.x ? pos.x : lo_.x, pos.y < lo_.y ? pos.y : lo_.y,
-           pos.z < lo_.z ? pos.z : lo_.z};
-    hi_ = {pos.x > hi_.x ? pos.x : hi_.x, pos.y > hi_.y ? pos.y : hi_.y,
-           pos.z > hi_.z ? pos.z : hi_.z};
-    sunlight_through_changed_ = sunlight_through_changed_ || sunlight_through_changed;
+  // Inline, as every node change of a bulk write comes here: past the few positions a change
+  // inside the box only reads, so the next one need not wait for its stores.
+  [[gnu::always_inline]] void add(const NodePos& pos, bool sunlight_through_changed) {
+    if (count_ <= max_positions) {
+      tally(pos);
+    } else if (pos.x < lo_.x || pos.y < lo_.y || pos.z < lo_.z || pos.x > hi_.x || pos.y > hi_.y ||
+               pos.z > hi_.z) {
+      widen(pos);
+    }
+    if (sunlight_through_changed) sunlight_through_changed_ = true;
   }
+  // add's count (and position, while few) and box. Out of line, positions go by value, so
+  // that the caller keeps them in registers.
+  void tally(NodePos pos);
+  void widen(NodePos pos);
 
   // An empty box: the first position becomes both corners.
   static constexpr NodePos empty_lo{std::numeric_limits<int>::max(),
@@ -285,7 +319,7 @@ class NodeChangeRecord {
                                     std::numeric_limits<int>::min(),
                                     std::numeric_limits<int>::min()};
 
-  std::uint64_t count_ = 0;
+  std::size_t count_ = 0;
   std::vector<NodePos> positions_;
   NodePos lo_ = empty_lo;
   NodePos hi_ = empty_hi;
@@ -510,7 +544,7 @@ class Map {
   // The content id set_node stores for a name (through aliases), assigned on first use.
   [[nodiscard]] ContentId content_id_of(const std::string& name) {
     // Writers mostly set one name many times in a row: resolve it once.
-    if (cached_name_revision_ == registry_.revision() && name == cached_name_) {
+    if (cached_name_revision_ == registry_.revision() && same_text(name, cached_name_)) {
       return cached_name_id_;
     }
     return resolve_name(name);
@@ -755,7 +789,9 @@ class Map {
     if (write_key_ == pos_key(block_pos_of(pos))) return write_slot_;
     return loaded_slot_for_write(pos);
   }
-  Slot* loaded_slot_for_write(const NodePos& pos);
+  // Out of line, like write_content and tell_node_change, and so taking the position by
+  // value: the inline write keeps it in registers.
+  Slot* loaded_slot_for_write(NodePos pos);
   static void insert_key(std::vector<std::int64_t>& keys, std::int64_t key);
   static void erase_key(std::vector<std::int64_t>& keys, std::int64_t key);
   // Makes a loaded block active: its timers take the seconds they stood still.
@@ -808,22 +844,27 @@ class Map {
   ContentId resolve_name(const std::string& name);
   // The node writes: the common case (the block's slot at hand, no hook on the old or the new
   // node, and under run_hooks no metadata or timer in the block) here, the rest in
-  // write_content.
-  bool write_node(const NodePos& pos, ContentId id, std::uint8_t param1, std::uint8_t param2,
-                  bool run_hooks, SwapParam1 param1_mode);
-  bool write_content(Slot& slot, const NodePos& pos, ContentId id, std::uint8_t param1,
+  // write_content. Always inline: a caller writing many nodes runs the common case without
+  // a call.
+  [[gnu::always_inline]] bool write_node(const NodePos& pos, ContentId id, std::uint8_t param1,
+                                         std::uint8_t param2, bool run_hooks,
+                                         SwapParam1 param1_mode);
+  bool write_content(Slot& slot, NodePos pos, ContentId id, std::uint8_t param1,
                      std::uint8_t param2, bool run_hooks, SwapParam1 param1_mode);
   // What follows a change of a node's id: the layout revision, the content index, the
   // change records and the node-change callbacks.
-  void content_changed(Slot& slot, const NodePos& pos, int index, ContentId old_id,
-                       ContentId new_id, std::uint8_t old_traits, std::uint8_t new_traits) {
+  [[gnu::always_inline]] void content_changed(Slot& slot, const NodePos& pos, int index,
+                                              ContentId old_id, ContentId new_id,
+                                              std::uint8_t old_traits, std::uint8_t new_traits) {
     ++layout_revision_;
     if (!slot.index_stale) change_index(slot, index, old_id, new_id);
-    const bool sunlight = ((old_traits ^ new_traits) & lets_sunlight_through) != 0;
-    for (const auto& record : change_records_) record->add(pos, sunlight);
+    if (!change_records_.empty()) {
+      const bool sunlight = ((old_traits ^ new_traits) & lets_sunlight_through) != 0;
+      for (const auto& record : change_records_) record->add(pos, sunlight);
+    }
     if (!node_change_callbacks_.empty()) tell_node_change(pos, old_id, new_id);
   }
-  void tell_node_change(const NodePos& pos, ContentId old_id, ContentId new_id);
+  void tell_node_change(NodePos pos, ContentId old_id, ContentId new_id);
   [[nodiscard]] const NodeMeta* find_meta(const NodePos& pos) const;
   // Creates the metadata on demand; nullptr where the block is not loaded.
   [[nodiscard]] NodeMeta* make_meta(const NodePos& pos);

@@ -96,11 +96,11 @@ NodeRef Map::get_node(const NodePos& pos) const {
   return {registry_.content_name(id), block->param1[i], block->param2[i], id};
 }
 
-Map::Slot* Map::loaded_slot_for_write(const NodePos& pos) {
+Map::Slot* Map::loaded_slot_for_write(NodePos pos) {
   return loaded_slot_at(pos);
 }
 
-bool Map::write_content(Slot& found, const NodePos& pos, ContentId id, std::uint8_t param1,
+bool Map::write_content(Slot& found, NodePos pos, ContentId id, std::uint8_t param1,
                         std::uint8_t param2, bool run_hooks, SwapParam1 param1_mode) {
   Slot* slot = &found;
   const auto i = static_cast<std::size_t>(Block::index_of(pos));
@@ -129,7 +129,18 @@ bool Map::write_content(Slot& found, const NodePos& pos, ContentId id, std::uint
   return true;
 }
 
-void Map::tell_node_change(const NodePos& pos, ContentId old_id, ContentId new_id) {
+void NodeChangeRecord::tally(NodePos pos) {
+  if (count_ < max_positions) positions_.push_back(pos);
+  ++count_;
+  widen(pos);
+}
+
+void NodeChangeRecord::widen(NodePos pos) {
+  lo_ = {std::min(lo_.x, pos.x), std::min(lo_.y, pos.y), std::min(lo_.z, pos.z)};
+  hi_ = {std::max(hi_.x, pos.x), std::max(hi_.y, pos.y), std::max(hi_.z, pos.z)};
+}
+
+void Map::tell_node_change(NodePos pos, ContentId old_id, ContentId new_id) {
   // By index: a callback may register another, and the deque keeps the running one in place.
   for (std::size_t k = 0; k < node_change_callbacks_.size(); ++k) {
     node_change_callbacks_[k](pos, old_id, new_id);

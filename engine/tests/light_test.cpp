@@ -362,6 +362,14 @@ TEST(LightIncremental, ChangesTakenInTogetherAgreeWithAFreshCompute) {
          map.load_area({0, 0, 0}, {0, 0, 0});
          roof_row(map, 5, "test:ice");
        }},
+      // Far enough from the region written that their boxes stay apart.
+      {"a region written, then a few that open the roof",
+       [&](engine::Map& map, engine::LightModel&) {
+         const engine::RegionBuffer region =
+             engine::RegionBuffer::blank(area_hi, area_hi, map.content_id_of("test:stone"));
+         map.write_region(region, engine::RegionWrite::set);
+         for (int x = -16; x <= -12; ++x) map.set_node({x, 8, -16}, Node{"air"});
+       }},
       {"a box relit, then many",
        [&](engine::Map& map, engine::LightModel& model) {
          map.set_node({0, 3, 0}, Node{"test:lamp"});

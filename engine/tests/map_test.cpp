@@ -50,6 +50,10 @@ TEST_F(MapTest, UnloadedPositionsReadIgnoreAndRefuseWrites) {
   EXPECT_FALSE(map.set_node(far_away, {"test:stone"}));
   EXPECT_FALSE(map.swap_node(far_away, {"test:stone"}));
   EXPECT_FALSE(map.remove_node(far_away));
+  // A name written where nothing is loaded gets no content id.
+  EXPECT_FALSE(map.set_node(far_away, {"test:unwritten"}));
+  EXPECT_FALSE(map.swap_node(far_away, {"test:unwritten"}));
+  EXPECT_EQ(registry.find_content_id("test:unwritten"), std::nullopt);
   map.meta(far_away).set_text("k", "v");
   map.timer(far_away).start(5);
   EXPECT_EQ(map.meta(far_away).text("k"), "");

@@ -842,12 +842,12 @@ class Map {
   std::uint8_t refresh_traits(ContentId id) const;
   // content_id_of for a name other than the last one; remembers it.
   ContentId resolve_name(const std::string& name);
-  // The node writes: the common case (the block's slot at hand, no hook on the old or the new
-  // node, and under run_hooks no metadata or timer in the block) here, the rest in
+  // The node writes into the loaded block's slot: the common case (no hook on the old or the
+  // new node, and under run_hooks no metadata or timer in the block) here, the rest in
   // write_content. Always inline: a caller writing many nodes runs the common case without
   // a call.
-  [[gnu::always_inline]] bool write_node(const NodePos& pos, ContentId id, std::uint8_t param1,
-                                         std::uint8_t param2, bool run_hooks,
+  [[gnu::always_inline]] bool write_node(Slot& slot, const NodePos& pos, ContentId id,
+                                         std::uint8_t param1, std::uint8_t param2, bool run_hooks,
                                          SwapParam1 param1_mode);
   bool write_content(Slot& slot, NodePos pos, ContentId id, std::uint8_t param1,
                      std::uint8_t param2, bool run_hooks, SwapParam1 param1_mode);
@@ -929,47 +929,54 @@ class Map {
   mutable std::uint64_t traits_revision_ = 0;
 };
 
-inline bool Map::write_node(const NodePos& pos, ContentId id, std::uint8_t param1,
+inline bool Map::write_node(Slot& slot, const NodePos& pos, ContentId id, std::uint8_t param1,
                             std::uint8_t param2, bool run_hooks, SwapParam1 param1_mode) {
-  Slot* slot = write_slot_at(pos);
-  if (slot == nullptr) return false;
-  Block& block = *slot->block;
+  Block& block = *slot.block;
   const int i = Block::index_of(pos);
   const ContentId old_id = block.content[static_cast<std::size_t>(i)];
   if (traits_revision_ != registry_.revision() || old_id >= traits_.size() ||
       id >= traits_.size()) {
-    return write_content(*slot, pos, id, param1, param2, run_hooks, param1_mode);
+    return write_content(slot, pos, id, param1, param2, run_hooks, param1_mode);
   }
   const std::uint8_t old_traits = traits_[old_id];
   const std::uint8_t new_traits = traits_[id];
   if (run_hooks && ((old_traits & hook_destructed) != 0 || (new_traits & hook_constructed) != 0 ||
                     !block.meta.empty() || !block.timers.empty())) {
-    return write_content(*slot, pos, id, param1, param2, run_hooks, param1_mode);
+    return write_content(slot, pos, id, param1, param2, run_hooks, param1_mode);
   }
   block.content[static_cast<std::size_t>(i)] = id;
   if (param1_mode == SwapParam1::replace) block.param1[static_cast<std::size_t>(i)] = param1;
   block.param2[static_cast<std::size_t>(i)] = param2;
-  if (old_id != id) content_changed(*slot, pos, i, old_id, id, old_traits, new_traits);
+  if (old_id != id) content_changed(slot, pos, i, old_id, id, old_traits, new_traits);
   return true;
 }
 
+// The name is resolved only where the block is loaded.
 inline bool Map::set_node(const NodePos& pos, const Node& node) {
-  return write_node(pos, content_id_of(node.name), node.param1, node.param2, true,
+  Slot* slot = write_slot_at(pos);
+  if (slot == nullptr) return false;
+  return write_node(*slot, pos, content_id_of(node.name), node.param1, node.param2, true,
                     SwapParam1::replace);
 }
 
 inline bool Map::set_content(const NodePos& pos, ContentId id, std::uint8_t param1,
                              std::uint8_t param2) {
-  return write_node(pos, id, param1, param2, true, SwapParam1::replace);
+  Slot* slot = write_slot_at(pos);
+  if (slot == nullptr) return false;
+  return write_node(*slot, pos, id, param1, param2, true, SwapParam1::replace);
 }
 
 inline bool Map::swap_node(const NodePos& pos, const Node& node, SwapParam1 param1) {
-  return write_node(pos, content_id_of(node.name), node.param1, node.param2, false, param1);
+  Slot* slot = write_slot_at(pos);
+  if (slot == nullptr) return false;
+  return write_node(*slot, pos, content_id_of(node.name), node.param1, node.param2, false, param1);
 }
 
 inline bool Map::swap_content(const NodePos& pos, ContentId id, std::uint8_t param1,
                               std::uint8_t param2, SwapParam1 param1_mode) {
-  return write_node(pos, id, param1, param2, false, param1_mode);
+  Slot* slot = write_slot_at(pos);
+  if (slot == nullptr) return false;
+  return write_node(*slot, pos, id, param1, param2, false, param1_mode);
 }
 
 }  // namespace engine

@@ -383,6 +383,18 @@ TEST_F(MapTest, AChangeRecordKeepsFewPositionsThenTheBoxAndTheSunlightFlag) {
   EXPECT_THAT(second.positions(), ElementsAre(NodePos{5, 5, 5}));
   EXPECT_THAT(record.positions(), ElementsAre(NodePos{5, 5, 5}));
   EXPECT_TRUE(second.sunlight_through_changed());
+
+  // Once the box holds a whole block, a record cleared and a callback registered still see
+  // the next change there.
+  for (int i = 0; i < block_volume; ++i) map.set_content(Block::pos_of(origin, i), glass);
+  record.clear();
+  map.set_content({6, 6, 6}, stone);
+  EXPECT_THAT(record.positions(), ElementsAre(NodePos{6, 6, 6}));
+  std::vector<NodePos> told;
+  map.on_node_change([&](const NodePos& pos, ContentId, ContentId) { told.push_back(pos); });
+  map.set_content({7, 7, 7}, stone);
+  EXPECT_THAT(told, ElementsAre(NodePos{7, 7, 7}));
+  EXPECT_THAT(record.positions(), ElementsAre(NodePos{6, 6, 6}, NodePos{7, 7, 7}));
 }
 
 // A run of writes into one block marks it once; saving it or moving the game time in

@@ -291,13 +291,14 @@ class NodeChangeRecord {
     lo_ = empty_lo;
     hi_ = empty_hi;
     sunlight_through_changed_ = false;
+    *quiet_writes_ = false;  // the map looks at the record again at the next change
   }
 
  private:
   friend class Map;
-  // Inline, as every node change of a bulk write comes here: past the few positions a change
-  // inside the box only reads, so the next one need not wait for its stores.
-  [[gnu::always_inline]] void add(const NodePos& pos, bool sunlight_through_changed) {
+  explicit NodeChangeRecord(bool& quiet_writes) : quiet_writes_(&quiet_writes) {}
+  // Past the few positions a change inside the box only reads.
+  void add(const NodePos& pos, bool sunlight_through_changed) {
     if (count_ <= max_positions) {
       tally(pos);
     } else if (pos.x < lo_.x || pos.y < lo_.y || pos.z < lo_.z || pos.x > hi_.x || pos.y > hi_.y ||
@@ -306,10 +307,14 @@ class NodeChangeRecord {
     }
     if (sunlight_through_changed) sunlight_through_changed_ = true;
   }
-  // add's count (and position, while few) and box. Out of line, positions go by value, so
-  // that the caller keeps them in registers.
+  // add's count (and position, while few) and box.
   void tally(NodePos pos);
   void widen(NodePos pos);
+  // Whether the box holds every node from lo to hi.
+  [[nodiscard]] bool holds(const NodePos& lo, const NodePos& hi) const {
+    return lo_.x <= lo.x && lo_.y <= lo.y && lo_.z <= lo.z && hi.x <= hi_.x && hi.y <= hi_.y &&
+           hi.z <= hi_.z;
+  }
 
   // An empty box: the first position becomes both corners.
   static constexpr NodePos empty_lo{std::numeric_limits<int>::max(),
@@ -324,6 +329,7 @@ class NodeChangeRecord {
   NodePos lo_ = empty_lo;
   NodePos hi_ = empty_hi;
   bool sunlight_through_changed_ = false;
+  bool* quiet_writes_;  // the map's Map::quiet_writes_
 };
 
 // What a generator writes into a block that is being made. Positions are node positions
@@ -663,7 +669,10 @@ class Map {
   [[nodiscard]] bool is_block_unreadable(const NodePos& block_pos) const;
   void on_block_load(BlockLoadCallback fn) { load_callbacks_.push_back(std::move(fn)); }
   void on_block_unload(BlockUnloadCallback fn) { unload_callbacks_.push_back(std::move(fn)); }
-  void on_node_change(NodeChangeCallback fn) { node_change_callbacks_.push_back(std::move(fn)); }
+  void on_node_change(NodeChangeCallback fn) {
+    node_change_callbacks_.push_back(std::move(fn));
+    quiet_writes_ = false;
+  }
   // Starts a record of the node changes made from now on (see NodeChangeRecord), for a
   // reader that takes them in lazily rather than through a node-change callback. The map
   // owns the record and keeps it, at a fixed size, for as long as the map lives.
@@ -782,6 +791,7 @@ class Map {
     slot->touched_at = game_time_;
     write_key_ = pos_key(bp);
     write_slot_ = slot;
+    quiet_writes_ = false;
     return slot;
   }
   // loaded_slot_at for the node writes: the write slot while it holds the position.
@@ -789,7 +799,7 @@ class Map {
     if (write_key_ == pos_key(block_pos_of(pos))) return write_slot_;
     return loaded_slot_for_write(pos);
   }
-  // Out of line, like write_content and tell_node_change, and so taking the position by
+  // Out of line, like write_content and note_change, and so taking the position by
   // value: the inline write keeps it in registers.
   Slot* loaded_slot_for_write(NodePos pos);
   static void insert_key(std::vector<std::int64_t>& keys, std::int64_t key);
@@ -852,19 +862,22 @@ class Map {
   bool write_content(Slot& slot, NodePos pos, ContentId id, std::uint8_t param1,
                      std::uint8_t param2, bool run_hooks, SwapParam1 param1_mode);
   // What follows a change of a node's id: the layout revision, the content index, the
-  // change records and the node-change callbacks.
+  // change records and the node-change callbacks. While writes are quiet, a change in the
+  // write slot's block needs the layout revision alone.
   [[gnu::always_inline]] void content_changed(Slot& slot, const NodePos& pos, int index,
                                               ContentId old_id, ContentId new_id,
                                               std::uint8_t old_traits, std::uint8_t new_traits) {
     ++layout_revision_;
-    if (!slot.index_stale) change_index(slot, index, old_id, new_id);
-    if (!change_records_.empty()) {
-      const bool sunlight = ((old_traits ^ new_traits) & lets_sunlight_through) != 0;
-      for (const auto& record : change_records_) record->add(pos, sunlight);
+    const bool sunlight = ((old_traits ^ new_traits) & lets_sunlight_through) != 0;
+    if (quiet_writes_ && &slot == write_slot_ && slot.index_stale &&
+        (!sunlight || quiet_sunlight_)) {
+      return;
     }
-    if (!node_change_callbacks_.empty()) tell_node_change(pos, old_id, new_id);
+    note_change(slot, pos, index, old_id, new_id, sunlight);
   }
-  void tell_node_change(NodePos pos, ContentId old_id, ContentId new_id);
+  // content_changed's index, records and callbacks; works out whether writes are quiet.
+  void note_change(Slot& slot, NodePos pos, int index, ContentId old_id, ContentId new_id,
+                   bool sunlight);
   [[nodiscard]] const NodeMeta* find_meta(const NodePos& pos) const;
   // Creates the metadata on demand; nullptr where the block is not loaded.
   [[nodiscard]] NodeMeta* make_meta(const NodePos& pos);
@@ -911,6 +924,13 @@ class Map {
   static constexpr std::int64_t no_key = -1;  // pos_key is never negative
   std::int64_t write_key_ = no_key;
   Slot* write_slot_ = nullptr;
+  // Whether a change in the write slot's block, while its index is stale, needs nothing but
+  // the layout revision: no node-change callback is registered and every change record is
+  // past its positions with the block inside its box; and with quiet_sunlight_, every record
+  // has its sunlight flag set. Made false by whatever may end that: a new write slot, a
+  // record cleared or started, a callback registered.
+  bool quiet_writes_ = false;
+  bool quiet_sunlight_ = false;
   // The last loaded block read, for runs of reads; cleared when a block unloads.
   mutable std::int64_t cached_block_key_ = 0;
   mutable const Block* cached_block_ = nullptr;

@@ -140,7 +140,19 @@ void NodeChangeRecord::widen(NodePos pos) {
   hi_ = {std::max(hi_.x, pos.x), std::max(hi_.y, pos.y), std::max(hi_.z, pos.z)};
 }
 
-void Map::tell_node_change(NodePos pos, ContentId old_id, ContentId new_id) {
+void Map::note_change(Slot& slot, NodePos pos, int index, ContentId old_id, ContentId new_id,
+                      bool sunlight) {
+  if (!slot.index_stale) change_index(slot, index, old_id, new_id);
+  const NodePos block_lo = block_min_of(block_pos_of(pos));
+  const NodePos block_hi = block_lo + NodePos{block_size - 1, block_size - 1, block_size - 1};
+  quiet_writes_ = &slot == write_slot_ && slot.index_stale && node_change_callbacks_.empty();
+  quiet_sunlight_ = true;
+  for (const auto& record : change_records_) {
+    record->add(pos, sunlight);
+    quiet_writes_ = quiet_writes_ && record->count() > NodeChangeRecord::max_positions &&
+                    record->holds(block_lo, block_hi);
+    quiet_sunlight_ = quiet_sunlight_ && record->sunlight_through_changed();
+  }
   // By index: a callback may register another, and the deque keeps the running one in place.
   for (std::size_t k = 0; k < node_change_callbacks_.size(); ++k) {
     node_change_callbacks_[k](pos, old_id, new_id);
@@ -148,7 +160,8 @@ void Map::tell_node_change(NodePos pos, ContentId old_id, ContentId new_id) {
 }
 
 NodeChangeRecord& Map::record_node_changes() {
-  return *change_records_.emplace_back(std::make_unique<NodeChangeRecord>());
+  quiet_writes_ = false;
+  return *change_records_.emplace_back(new NodeChangeRecord(quiet_writes_));
 }
 
 std::uint8_t Map::refresh_traits(ContentId id) const {

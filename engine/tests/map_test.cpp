@@ -766,6 +766,21 @@ TEST_F(MapTest, BoxSearchAcceptsAnyCornerOrderAndListsByZYX) {
   EXPECT_EQ(map.count_in_box({15, 0, 0}, {16, 0, 0}, {"ignore"}), 1);
 }
 
+// Texts of every length up to a few words, alike and differing in any one byte or in length.
+TEST(SameText, ComparesEveryByteOfTextsOfAnyLength) {
+  for (std::size_t n = 0; n <= 40; ++n) {
+    std::string a;
+    for (std::size_t k = 0; k < n; ++k) a.push_back(static_cast<char>('a' + k % 26));
+    EXPECT_TRUE(same_text(a, std::string(a))) << n;
+    EXPECT_FALSE(same_text(a, a + "x")) << n;
+    for (std::size_t d = 0; d < n; ++d) {
+      std::string b = a;
+      b[d] = '#';
+      EXPECT_FALSE(same_text(a, b)) << n << " at " << d;
+    }
+  }
+}
+
 TEST(PosKey, RoundTripsAndIsUniqueAcrossTheWorld) {
   const std::vector<NodePos> positions = {{0, 0, 0},
                                           {-1, 0, 0},

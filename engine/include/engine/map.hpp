@@ -67,17 +67,21 @@ class Log;
     std::memcpy(&w, p, sizeof w);
     return w;
   };
-  if (n < sizeof(std::uint64_t)) {
+  constexpr std::size_t w = sizeof(std::uint64_t);
+  if (n < w) {
     for (std::size_t k = 0; k < n; ++k) {
       if (pa[k] != pb[k]) return false;
     }
     return true;
   }
-  // Whole words, the last one ending at the last byte (it may overlap the one before).
-  for (std::size_t k = 0; k + sizeof(std::uint64_t) < n; k += sizeof(std::uint64_t)) {
+  // Whole words, the last one ending at the last byte (it may overlap the one before); most
+  // names take two, compared at once.
+  for (std::size_t k = 0; k + 2 * w < n; k += w) {
     if (word(pa + k) != word(pb + k)) return false;
   }
-  return word(pa + n - sizeof(std::uint64_t)) == word(pb + n - sizeof(std::uint64_t));
+  const std::size_t last = n - w;
+  const std::size_t before = n > 2 * w ? n - 2 * w : 0;
+  return ((word(pa + before) ^ word(pb + before)) | (word(pa + last) ^ word(pb + last))) == 0;
 }
 
 // The world's extent: node coordinates from -world_limit to world_limit on every axis.

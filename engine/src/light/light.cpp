@@ -234,24 +234,20 @@ void LightModel::take_changes() const {
     return;
   }
   // Many changes, or a box waits: recompute them all as one box.
+  auto grow = [this](const NodePos& lo, const NodePos& hi) {
+    const Span grown = hull({bulk_->lo, bulk_->hi}, {lo, hi});
+    bulk_ = Box{grown.lo, grown.hi};
+  };
   if (!bulk_) {
     // The few changes filled up first when no box waits.
     const bool filled_up = dirty_.empty();
     bulk_ = Box{record.lo(), record.hi()};
-    for (const NodePos& p : changes_) {
-      bulk_->lo = {std::min(bulk_->lo.x, p.x), std::min(bulk_->lo.y, p.y),
-                   std::min(bulk_->lo.z, p.z)};
-      bulk_->hi = {std::max(bulk_->hi.x, p.x), std::max(bulk_->hi.y, p.y),
-                   std::max(bulk_->hi.z, p.z)};
-    }
+    for (const NodePos& p : changes_) grow(p, p);
     // What those let through is not known any more: take the columns below too.
     bulk_below_ = filled_up || !changes_.empty();
     changes_.clear();
   } else {
-    bulk_->lo = {std::min(bulk_->lo.x, record.lo().x), std::min(bulk_->lo.y, record.lo().y),
-                 std::min(bulk_->lo.z, record.lo().z)};
-    bulk_->hi = {std::max(bulk_->hi.x, record.hi().x), std::max(bulk_->hi.y, record.hi().y),
-                 std::max(bulk_->hi.z, record.hi().z)};
+    grow(record.lo(), record.hi());
   }
   // Sunlight only changes below a node when what lets it through changes.
   if (record.sunlight_through_changed()) bulk_below_ = true;

@@ -190,9 +190,7 @@ void BM_RegionFileLoadFloor(benchmark::State& state) {
   std::vector<engine::Block> blocks(region_cells / engine::block_volume);
   const double fill_ns_per_node = bench::best_ns_per_cell(region_cells, [&] {
     for (engine::Block& block : blocks) {
-      std::fill(block.content.begin(), block.content.end(), engine::ContentId{1});
-      std::fill(block.param1.begin(), block.param1.end(), std::uint8_t{0});
-      std::fill(block.param2.begin(), block.param2.end(), std::uint8_t{0});
+      block.cells.fill(engine::NodeCell{engine::ContentId{1}, 0, 0});
       benchmark::ClobberMemory();
     }
   });

@@ -47,12 +47,13 @@ std::string objects_text(const std::vector<engine::StoredObject>& objects) {
 std::string block_difference(const engine::Block& a, const engine::Registry& ra,
                              const engine::Block& b, const engine::Registry& rb) {
   for (int i = 0; i < engine::block_volume; ++i) {
-    const std::string& na = ra.content_name(a.content[i]);
-    const std::string& nb = rb.content_name(b.content[i]);
-    if (na != nb || a.param1[i] != b.param1[i] || a.param2[i] != b.param2[i]) {
-      return "node " + std::to_string(i) + ": " + na + "/" + std::to_string(a.param1[i]) + "/" +
-             std::to_string(a.param2[i]) + " vs " + nb + "/" + std::to_string(b.param1[i]) + "/" +
-             std::to_string(b.param2[i]);
+    const std::string& na = ra.content_name(a.cells[i].content);
+    const std::string& nb = rb.content_name(b.cells[i].content);
+    if (na != nb || a.cells[i].param1 != b.cells[i].param1 ||
+        a.cells[i].param2 != b.cells[i].param2) {
+      return "node " + std::to_string(i) + ": " + na + "/" + std::to_string(a.cells[i].param1) +
+             "/" + std::to_string(a.cells[i].param2) + " vs " + nb + "/" +
+             std::to_string(b.cells[i].param1) + "/" + std::to_string(b.cells[i].param2);
     }
   }
   std::string ma, mb;

@@ -44,6 +44,58 @@ class MapTest : public ::testing::Test {
 const NodePos origin{0, 0, 0};
 const NodePos far_away{1000, 0, 0};
 
+// Cells moved to three arrays and back, whole rows at once and the rest one by one, against
+// the same moves made field by field: runs of every length around one and two rows, from
+// several starts inside a block, with every byte of a cell different.
+TEST(NodeCells, GatherAndScatterMoveEveryFieldOfEveryCell) {
+  Block block;
+  for (std::size_t i = 0; i < block.cells.size(); ++i) {
+    block.cells[i] = NodeCell{static_cast<ContentId>(0x9100 + i), static_cast<std::uint8_t>(i * 7),
+                              static_cast<std::uint8_t>(255 - i)};
+  }
+  for (const std::size_t start :
+       {std::size_t{0}, std::size_t{5}, std::size_t{16}, std::size_t{4050}}) {
+    for (std::size_t n = 0; n <= 40 && start + n <= block.cells.size(); ++n) {
+      const NodeCell* cells = &block.cells[start];
+      std::vector<ContentId> content(n + 1, 1);  // one more, which stays untouched
+      std::vector<std::uint8_t> param1(n + 1, 1);
+      std::vector<std::uint8_t> param2(n + 1, 1);
+      gather_cells(cells, n, content.data(), param1.data(), param2.data());
+      for (std::size_t k = 0; k < n; ++k) {
+        ASSERT_EQ(content[k], cells[k].content) << start << " " << n << " " << k;
+        ASSERT_EQ(param1[k], cells[k].param1) << start << " " << n << " " << k;
+        ASSERT_EQ(param2[k], cells[k].param2) << start << " " << n << " " << k;
+      }
+      EXPECT_EQ(content[n], 1);
+      EXPECT_EQ(param1[n], 1);
+      EXPECT_EQ(param2[n], 1);
+
+      std::vector<NodeCell> back(n + 1, NodeCell{1, 1, 1});
+      scatter_cells(content.data(), param1.data(), param2.data(), n, back.data());
+      for (std::size_t k = 0; k < n; ++k)
+        ASSERT_EQ(back[k], cells[k]) << start << " " << n << " " << k;
+      EXPECT_EQ(back[n], (NodeCell{1, 1, 1}));
+    }
+  }
+}
+
+// Only a content id counts, whatever the params hold, at any place of a run.
+TEST(NodeCells, OtherContentMeansAnotherIdNotOtherParams) {
+  std::vector<NodeCell> cells(40, NodeCell{0x1234, 0, 0});
+  for (std::size_t k = 0; k < cells.size(); ++k) {
+    cells[k].param1 = static_cast<std::uint8_t>(k + 1);
+    cells[k].param2 = static_cast<std::uint8_t>(200 - k);
+  }
+  EXPECT_FALSE(holds_other_content(cells.data(), cells.size(), 0x1234));
+  EXPECT_TRUE(holds_other_content(cells.data(), cells.size(), 0x1235));
+  for (const std::size_t at : {std::size_t{0}, std::size_t{15}, std::size_t{16}, std::size_t{39}}) {
+    std::vector<NodeCell> one_apart = cells;
+    one_apart[at].content = 0x0234;
+    EXPECT_TRUE(holds_other_content(one_apart.data(), one_apart.size(), 0x1234)) << at;
+    EXPECT_FALSE(holds_other_content(one_apart.data(), at, 0x1234)) << at;
+  }
+}
+
 TEST_F(MapTest, UnloadedPositionsReadIgnoreAndRefuseWrites) {
   EXPECT_FALSE(map.is_loaded(far_away));
   EXPECT_EQ(map.get_node(far_away), (Node{"ignore", 0, 0}));

@@ -32,6 +32,12 @@ using ::testing::IsEmpty;
 using testkit::StoredGame;
 using testkit::WorldFolder;
 
+// Sets one field of every node of a block.
+template <class Field, class Value>
+void fill_cells(Block& block, Field engine::NodeCell::*field, Value value) {
+  for (engine::NodeCell& cell : block.cells) cell.*field = static_cast<Field>(value);
+}
+
 // An entity that keeps what its activation was told; its static data never changes.
 class Sleeper : public engine::EntityLogic {
  public:
@@ -162,11 +168,11 @@ TEST(BlockRecord, RoundTripsNodesParamsMetadataInventoriesTimersAndObjects) {
   ASSERT_TRUE(registry.register_node("test:stone", {}).ok());
   ASSERT_TRUE(registry.register_craft_item("test:coin", {}).ok());
   Block block;
-  block.content[0] = registry.content_id("test:stone");
-  block.content[1] = registry.content_id("gone:thing");  // no longer registered
-  block.content[4095] = engine::content_ignore;
-  block.param1[0] = 15;
-  block.param2[4095] = 255;
+  block.cells[0].content = registry.content_id("test:stone");
+  block.cells[1].content = registry.content_id("gone:thing");  // no longer registered
+  block.cells[4095].content = engine::content_ignore;
+  block.cells[0].param1 = 15;
+  block.cells[4095].param2 = 255;
   engine::NodeMeta meta(&registry);
   meta.set_number("fuel", std::numeric_limits<double>::infinity());
   meta.set_number("cold", -std::numeric_limits<double>::infinity());
@@ -187,10 +193,8 @@ TEST(BlockRecord, RoundTripsNodesParamsMetadataInventoriesTimersAndObjects) {
   ASSERT_TRUE(decoded.ok()) << decoded.error();
   ASSERT_TRUE(decoded->block.has_value());
   const Block& back = *decoded->block;
-  EXPECT_EQ(back.content, block.content);
-  EXPECT_EQ(back.param1, block.param1);
-  EXPECT_EQ(back.param2, block.param2);
-  EXPECT_EQ(registry.content_name(back.content[1]), "gone:thing");
+  EXPECT_EQ(back.cells, block.cells);
+  EXPECT_EQ(registry.content_name(back.cells[1].content), "gone:thing");
   ASSERT_EQ(back.meta.count(1), 1u);
   EXPECT_EQ(back.meta.at(1).fields(), meta.fields());
   EXPECT_TRUE(std::isinf(back.meta.at(1).number("fuel")));
@@ -227,22 +231,20 @@ TEST(BlockRecord, BlockOfOneNodeThroughoutRoundTripsWithItsMetadataAndTimers) {
   engine::Registry registry;
   ASSERT_TRUE(registry.register_node("test:stone", {}).ok());
   Block block;
-  block.content.fill(registry.content_id("test:stone"));
-  block.param1.fill(14);
-  block.param2.fill(3);
+  fill_cells(block, &engine::NodeCell::content, registry.content_id("test:stone"));
+  fill_cells(block, &engine::NodeCell::param1, 14);
+  fill_cells(block, &engine::NodeCell::param2, 3);
   block.meta.emplace(7, engine::NodeMeta(&registry));
   block.meta.at(7).set_text("owner", "ann");
   block.timers[9] = {5, 1.5};
   Block mixed = block;
-  mixed.param2[4095] = 4;  // one node apart: every array is kept
+  mixed.cells[4095].param2 = 4;  // one node apart: every array is kept
   for (const Block* b : {&block, &mixed}) {
     auto decoded =
         engine::decode_block_record(engine::encode_block_record(b, 3, {}, registry), registry);
     ASSERT_TRUE(decoded.ok()) << decoded.error();
     ASSERT_TRUE(decoded->block.has_value());
-    EXPECT_EQ(decoded->block->content, b->content);
-    EXPECT_EQ(decoded->block->param1, b->param1);
-    EXPECT_EQ(decoded->block->param2, b->param2);
+    EXPECT_EQ(decoded->block->cells, b->cells);
     EXPECT_EQ(decoded->block->meta.at(7).fields(), b->meta.at(7).fields());
     EXPECT_EQ(decoded->block->timers, b->timers);
   }
@@ -286,30 +288,30 @@ TEST(BlockRecord, EveryNodeLayoutRoundTripsThroughAStreamZlibReads) {
   engine::Registry registry;
   const std::vector<engine::ContentId> ids = register_numbered_nodes(registry, 300);
   Block uniform;
-  uniform.content.fill(ids[0]);
-  uniform.param1.fill(9);
+  fill_cells(uniform, &engine::NodeCell::content, ids[0]);
+  fill_cells(uniform, &engine::NodeCell::param1, 9);
   Block many_names;  // 300 names, and every param byte at its largest
-  many_names.param1.fill(255);
-  many_names.param2.fill(255);
-  for (int i = 0; i < engine::block_volume; ++i) many_names.content[i] = ids[i % ids.size()];
-  many_names.param2[17] = 254;
+  fill_cells(many_names, &engine::NodeCell::param1, 255);
+  fill_cells(many_names, &engine::NodeCell::param2, 255);
+  for (int i = 0; i < engine::block_volume; ++i) many_names.cells[i].content = ids[i % ids.size()];
+  many_names.cells[17].param2 = 254;
   Block mixed;  // a seeded scatter of a few names and params, with metadata and a timer
   std::uint32_t seed = 12345;
   for (int i = 0; i < engine::block_volume; ++i) {
     seed = seed * 1664525u + 1013904223u;
-    mixed.content[i] = ids[(seed >> 24) % 5];
-    mixed.param1[i] = static_cast<std::uint8_t>(seed >> 8);
-    mixed.param2[i] = static_cast<std::uint8_t>(seed >> 16);
+    mixed.cells[i].content = ids[(seed >> 24) % 5];
+    mixed.cells[i].param1 = static_cast<std::uint8_t>(seed >> 8);
+    mixed.cells[i].param2 = static_cast<std::uint8_t>(seed >> 16);
   }
   mixed.meta.emplace(3, engine::NodeMeta(&registry));
   mixed.meta.at(3).set_text("infotext", std::string(7000, 'x'));
   mixed.timers[3] = {2, 0.5};
   Block same_param1 = mixed;
-  same_param1.param1.fill(15);
+  fill_cells(same_param1, &engine::NodeCell::param1, 15);
   Block same_param2 = mixed;
-  same_param2.param2.fill(0);
+  fill_cells(same_param2, &engine::NodeCell::param2, 0);
   Block same_params = same_param1;
-  same_params.param2.fill(3);
+  fill_cells(same_params, &engine::NodeCell::param2, 3);
   const std::vector<engine::StoredObject> objects = {{"test:mob", {1, 2, 3}, "hp=3", 1.5}};
   const std::vector<std::pair<const char*, const Block*>> cases = {
       {"one node throughout", &uniform}, {"300 names", &many_names},
@@ -341,9 +343,7 @@ TEST(BlockRecord, EveryNodeLayoutRoundTripsThroughAStreamZlibReads) {
     EXPECT_EQ(decoded->objects, objects) << what;
     ASSERT_EQ(decoded->block.has_value(), block != nullptr) << what;
     if (block == nullptr) continue;
-    EXPECT_EQ(decoded->block->content, block->content) << what;
-    EXPECT_EQ(decoded->block->param1, block->param1) << what;
-    EXPECT_EQ(decoded->block->param2, block->param2) << what;
+    EXPECT_EQ(decoded->block->cells, block->cells) << what;
     EXPECT_EQ(decoded->block->meta.size(), block->meta.size()) << what;
     EXPECT_EQ(decoded->block->timers, block->timers) << what;
   }
@@ -358,14 +358,14 @@ TEST(BlockRecord, NamesAreNumberedInTheOrderNodesFirstShowThem) {
   }
   const auto id = [&](const char* name) { return registry.content_id(name); };
   Block block;
-  block.content.fill(id("test:d"));
-  block.content[3] = id("test:b");
-  block.content[5] = id("test:a");
-  block.content[6] = id("test:b");
-  block.content[8] = engine::content_air;
-  block.content[700] = id("test:a");
-  block.content[4095] = id("test:c");
-  block.param1[1] = 1;  // not one node throughout
+  fill_cells(block, &engine::NodeCell::content, id("test:d"));
+  block.cells[3].content = id("test:b");
+  block.cells[5].content = id("test:a");
+  block.cells[6].content = id("test:b");
+  block.cells[8].content = engine::content_air;
+  block.cells[700].content = id("test:a");
+  block.cells[4095].content = id("test:c");
+  block.cells[1].param1 = 1;  // not one node throughout
   const std::string bytes = engine::encode_block_record(&block, 0, {}, registry);
   std::string body(1 << 16, '\0');
   uLongf body_size = body.size();
@@ -392,11 +392,11 @@ TEST(BlockRecord, RecordsMadeOnSeveralThreadsAreThoseOfOneEncoder) {
   const std::vector<engine::ContentId> ids = register_numbered_nodes(registry, 300);
   ASSERT_TRUE(registry.register_craft_item("test:coin", {}).ok());
   std::vector<Block> blocks(5);
-  blocks[0].content.fill(ids[7]);  // one node throughout
+  fill_cells(blocks[0], &engine::NodeCell::content, ids[7]);  // one node throughout
   for (int i = 0; i < engine::block_volume; ++i) {
-    blocks[1].content[i] = ids[i % ids.size()];  // two-byte indices
-    blocks[2].content[i] = ids[(i / 3) % 4];
-    blocks[2].param2[i] = static_cast<std::uint8_t>(i & 3);
+    blocks[1].cells[i].content = ids[i % ids.size()];  // two-byte indices
+    blocks[2].cells[i].content = ids[(i / 3) % 4];
+    blocks[2].cells[i].param2 = static_cast<std::uint8_t>(i & 3);
   }
   engine::NodeMeta chest(&registry);
   chest.set_text("infotext", "Chest");
@@ -407,7 +407,7 @@ TEST(BlockRecord, RecordsMadeOnSeveralThreadsAreThoseOfOneEncoder) {
   blocks[3] = blocks[2];
   blocks[3].timers[9] = {std::numeric_limits<double>::quiet_NaN(), 0};  // cannot be stored
   blocks[3].timers[12] = {4, -1};
-  blocks[4].content.fill(ids[1]);
+  fill_cells(blocks[4], &engine::NodeCell::content, ids[1]);
   blocks[4].meta.emplace(4095, chest);
   const std::vector<std::vector<engine::StoredObject>> objects = {
       {}, {{"test:mob", {1, 2, 3}, "hp=3", 1.5}, {"__builtin:item", {0, 0.5, 0}, "coin", {}}}};
@@ -474,9 +474,10 @@ TEST(BlockRecord, SecondVersionNodeArraysStillRead) {
   ASSERT_TRUE(decoded->block.has_value());
   const Block& back = *decoded->block;
   for (int i = 0; i < engine::block_volume; ++i) {
-    ASSERT_EQ(registry.content_name(back.content[i]), i % 3 == 0 ? "test:gone" : "test:stone") << i;
-    ASSERT_EQ(back.param1[i], 7) << i;
-    ASSERT_EQ(back.param2[i], static_cast<std::uint8_t>(i)) << i;
+    ASSERT_EQ(registry.content_name(back.cells[i].content), i % 3 == 0 ? "test:gone" : "test:stone")
+        << i;
+    ASSERT_EQ(back.cells[i].param1, 7) << i;
+    ASSERT_EQ(back.cells[i].param2, static_cast<std::uint8_t>(i)) << i;
   }
   // The third version's flags mean nothing in a second version record.
   HandRecord later = r;

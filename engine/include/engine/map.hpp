@@ -32,6 +32,7 @@
 #pragma once
 
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <deque>
@@ -181,12 +182,20 @@ struct NodeTimer {
 // Whether storage can write the timer and read it back: both times finite and at least 0.
 [[nodiscard]] bool storable_timer(const NodeTimer& timer);
 
+// One node of a block: its content id and both params side by side, four bytes, so a node is
+// read from one place and replaced by one store.
+struct NodeCell {
+  ContentId content = content_air;
+  std::uint8_t param1 = 0;
+  std::uint8_t param2 = 0;
+  friend bool operator==(const NodeCell&, const NodeCell&) = default;
+};
+static_assert(sizeof(NodeCell) == 4);
+
 // One 16x16x16 block. Nodes are indexed by local (z, y, x): index = (z * 16 + y) * 16 + x.
 // Metadata and timers are keyed by that index, so they iterate in node order.
 struct Block {
-  std::array<ContentId, block_volume> content{};  // all air (id 0)
-  std::array<std::uint8_t, block_volume> param1{};
-  std::array<std::uint8_t, block_volume> param2{};
+  std::array<NodeCell, block_volume> cells{};  // all air with params 0
   std::map<int, NodeMeta> meta;
   std::map<int, NodeTimer> timers;
 
@@ -197,6 +206,81 @@ struct Block {
   // The node position of an index inside the block at block_pos.
   [[nodiscard]] static NodePos pos_of(const NodePos& block_pos, int index);
 };
+
+namespace map_detail {
+// One row of cells as 32-bit words: the content id in the low half, param1 and param2 above
+// (the cell's bytes as they lie in memory). Plain shifts and masks over a local copy, which
+// the compiler turns into a few vector moves and shuffles.
+using RowWords = std::array<std::uint32_t, block_size>;
+static_assert(std::endian::native == std::endian::little);
+inline void gather_row(const NodeCell* cells, ContentId* content, std::uint8_t* param1,
+                       std::uint8_t* param2) {
+  RowWords words;
+  std::memcpy(words.data(), cells, sizeof words);
+  std::array<ContentId, block_size> ids;
+  std::array<std::uint8_t, block_size> p1;
+  std::array<std::uint8_t, block_size> p2;
+  for (std::size_t k = 0; k < block_size; ++k) {
+    ids[k] = static_cast<ContentId>(words[k]);
+    p1[k] = static_cast<std::uint8_t>(words[k] >> 16);
+    p2[k] = static_cast<std::uint8_t>(words[k] >> 24);
+  }
+  std::memcpy(content, ids.data(), sizeof ids);
+  std::memcpy(param1, p1.data(), sizeof p1);
+  std::memcpy(param2, p2.data(), sizeof p2);
+}
+inline void scatter_row(const ContentId* content, const std::uint8_t* param1,
+                        const std::uint8_t* param2, NodeCell* cells) {
+  std::array<ContentId, block_size> ids;
+  std::array<std::uint8_t, block_size> p1;
+  std::array<std::uint8_t, block_size> p2;
+  std::memcpy(ids.data(), content, sizeof ids);
+  std::memcpy(p1.data(), param1, sizeof p1);
+  std::memcpy(p2.data(), param2, sizeof p2);
+  RowWords words;
+  for (std::size_t k = 0; k < block_size; ++k) {
+    words[k] = std::uint32_t{ids[k]} | (std::uint32_t{p1[k]} << 16) | (std::uint32_t{p2[k]} << 24);
+  }
+  std::memcpy(static_cast<void*>(cells), words.data(), sizeof words);
+}
+}  // namespace map_detail
+
+// A run of n cells (any length) moved from a block's cells into three arrays, content ids,
+// param1 and param2, the way bulk buffers and stored records hold them, and back. Whole rows
+// of block_size cells go in a few wide moves.
+inline void gather_cells(const NodeCell* cells, std::size_t n, ContentId* content,
+                         std::uint8_t* param1, std::uint8_t* param2) {
+  const std::size_t rows_end = n - n % block_size;
+  for (std::size_t k = 0; k < rows_end; k += block_size) {
+    map_detail::gather_row(cells + k, content + k, param1 + k, param2 + k);
+  }
+  for (std::size_t k = rows_end; k < n; ++k) {
+    content[k] = cells[k].content;
+    param1[k] = cells[k].param1;
+    param2[k] = cells[k].param2;
+  }
+}
+
+inline void scatter_cells(const ContentId* content, const std::uint8_t* param1,
+                          const std::uint8_t* param2, std::size_t n, NodeCell* cells) {
+  const std::size_t rows_end = n - n % block_size;
+  for (std::size_t k = 0; k < rows_end; k += block_size) {
+    map_detail::scatter_row(content + k, param1 + k, param2 + k, cells + k);
+  }
+  for (std::size_t k = rows_end; k < n; ++k) cells[k] = NodeCell{content[k], param1[k], param2[k]};
+}
+
+// Whether one of n cells holds a content id other than id: the cells read as words and an or
+// of xors, which the compiler vectorizes.
+[[nodiscard]] inline bool holds_other_content(const NodeCell* cells, std::size_t n, ContentId id) {
+  std::uint32_t differ = 0;
+  for (std::size_t k = 0; k < n; ++k) {
+    std::uint32_t word = 0;
+    std::memcpy(&word, cells + k, sizeof word);
+    differ |= word ^ id;
+  }
+  return (differ & 0xffffU) != 0;
+}
 
 // Which nodes of one block hold which content id: one bit per node, in node index order, so
 // a search for a few ids touches only the blocks that hold them and, inside a block, only the
@@ -537,7 +621,7 @@ class Map {
   [[nodiscard]] NodeRef get_node(const NodePos& pos) const;
   [[nodiscard]] ContentId get_content(const NodePos& pos) const {
     const Block* block = loaded_block_at(pos);
-    return block != nullptr ? block->content[static_cast<std::size_t>(Block::index_of(pos))]
+    return block != nullptr ? block->cells[static_cast<std::size_t>(Block::index_of(pos))].content
                             : content_ignore;
   }
   // The name goes through aliases. False (nothing done) where the block is not loaded.
@@ -957,7 +1041,9 @@ inline bool Map::write_node(Slot& slot, const NodePos& pos, ContentId id, std::u
                             std::uint8_t param2, bool run_hooks, SwapParam1 param1_mode) {
   Block& block = *slot.block;
   const int i = Block::index_of(pos);
-  const ContentId old_id = block.content[static_cast<std::size_t>(i)];
+  NodeCell& cell = block.cells[static_cast<std::size_t>(i)];
+  const NodeCell old = cell;
+  const ContentId old_id = old.content;
   if (traits_revision_ != registry_.revision() || old_id >= traits_.size() ||
       id >= traits_.size()) {
     return write_content(slot, pos, id, param1, param2, run_hooks, param1_mode);
@@ -968,9 +1054,8 @@ inline bool Map::write_node(Slot& slot, const NodePos& pos, ContentId id, std::u
                     !block.meta.empty() || !block.timers.empty())) {
     return write_content(slot, pos, id, param1, param2, run_hooks, param1_mode);
   }
-  block.content[static_cast<std::size_t>(i)] = id;
-  if (param1_mode == SwapParam1::replace) block.param1[static_cast<std::size_t>(i)] = param1;
-  block.param2[static_cast<std::size_t>(i)] = param2;
+  // One store of the whole cell.
+  cell = NodeCell{id, param1_mode == SwapParam1::replace ? param1 : old.param1, param2};
   if (old_id != id) content_changed(slot, pos, i, old_id, id, old_traits, new_traits);
   return true;
 }

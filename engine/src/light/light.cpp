@@ -383,7 +383,7 @@ void LightModel::recompute(const Box& box) const {
   for_each_loaded_block_part(map_, whole, [&](const NodePos& bp, const Span& part) {
     const Block* block = map_.find_block(bp);
     for_each_cell(grid, part, [&](std::size_t i, std::size_t in_block) {
-      const ContentLight cl = content_light(block->content[in_block]);
+      const ContentLight cl = content_light(block->cells[in_block].content);
       grid.flags[i] = cl.flags | cell_loaded;
       grid.source[i] = cl.source;
     });
@@ -531,7 +531,7 @@ class LightModel::Cells {
     packed = static_cast<std::uint8_t>((packed & ~(15 << shift)) | (value << shift));
   }
   [[nodiscard]] ContentLight content(Cell c) const {
-    return model_.content_light(blocks_[c >> index_bits].block->content[c & index_mask]);
+    return model_.content_light(blocks_[c >> index_bits].block->cells[c & index_mask].content);
   }
 
  private:

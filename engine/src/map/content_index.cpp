@@ -17,10 +17,8 @@ void set_bit(ContentIndex::Bits& bits, int index) {
 void ContentIndex::rebuild(const Block& block) {
   entries_.clear();
   // A block of one id, as a fill leaves it, in one look at every node.
-  const ContentId only = block.content[0];
-  ContentId others = 0;  // an or of xors, which the compiler vectorizes
-  for (const ContentId id : block.content) others |= static_cast<ContentId>(id ^ only);
-  if (others == 0) {
+  const ContentId only = block.cells[0].content;
+  if (!holds_other_content(block.cells.data(), block_volume, only)) {
     Entry& entry = entries_.emplace_back(Entry{only, block_volume, {}});
     entry.nodes.fill(~std::uint64_t{0});
     return;
@@ -28,20 +26,17 @@ void ContentIndex::rebuild(const Block& block) {
   // Blocks hold few ids and long runs of one id: remember the last entry used.
   std::size_t last = 0;
   for (int word = 0; word < words; ++word) {
-    const ContentId* ids = &block.content[static_cast<std::size_t>(word) * 64];
+    const NodeCell* cells = &block.cells[static_cast<std::size_t>(word) * 64];
     // 64 nodes of the last id, the usual case, in one step.
     if (last < entries_.size()) {
-      const ContentId id = entries_[last].id;
-      unsigned differ = 0;  // an or of xors, which the compiler vectorizes
-      for (int k = 0; k < 64; ++k) differ |= static_cast<unsigned>(ids[k] ^ id);
-      if (differ == 0) {
+      if (!holds_other_content(cells, 64, entries_[last].id)) {
         entries_[last].nodes[static_cast<std::size_t>(word)] = ~std::uint64_t{0};
         entries_[last].count += 64;
         continue;
       }
     }
     for (int k = 0; k < 64; ++k) {
-      const ContentId id = ids[k];
+      const ContentId id = cells[k].content;
       if (last >= entries_.size() || entries_[last].id != id) {
         auto it = std::lower_bound(entries_.begin(), entries_.end(), id,
                                    [](const Entry& e, ContentId v) { return e.id < v; });

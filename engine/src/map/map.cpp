@@ -63,14 +63,13 @@ void BlockWriter::set_node(const NodePos& pos, const Node& node) {
 void BlockWriter::set_content(const NodePos& pos, ContentId id, std::uint8_t param1,
                               std::uint8_t param2) {
   const int i = index(pos);
-  block_.content[i] = id;
-  block_.param1[i] = param1;
-  block_.param2[i] = param2;
+  block_.cells[static_cast<std::size_t>(i)] = NodeCell{id, param1, param2};
 }
 
 Node BlockWriter::get_node(const NodePos& pos) const {
   const int i = index(pos);
-  return {registry_.content_name(block_.content[i]), block_.param1[i], block_.param2[i]};
+  const NodeCell& cell = block_.cells[static_cast<std::size_t>(i)];
+  return {registry_.content_name(cell.content), cell.param1, cell.param2};
 }
 
 ContentId BlockWriter::content_id(const std::string& name) {
@@ -92,8 +91,8 @@ NodeRef Map::get_node(const NodePos& pos) const {
   const Block* block = loaded_block_at(pos);
   if (block == nullptr) return {registry_.content_name(content_ignore), 0, 0, content_ignore};
   const auto i = static_cast<std::size_t>(Block::index_of(pos));
-  const ContentId id = block->content[i];
-  return {registry_.content_name(id), block->param1[i], block->param2[i], id};
+  const NodeCell& cell = block->cells[i];
+  return {registry_.content_name(cell.content), cell.param1, cell.param2, cell.content};
 }
 
 Map::Slot* Map::loaded_slot_for_write(NodePos pos) {
@@ -104,17 +103,16 @@ bool Map::write_content(Slot& found, NodePos pos, ContentId id, std::uint8_t par
                         std::uint8_t param2, bool run_hooks, SwapParam1 param1_mode) {
   Slot* slot = &found;
   const auto i = static_cast<std::size_t>(Block::index_of(pos));
-  if (run_hooks && (traits_of(slot->block->content[i]) & hook_destructed) != 0) {
-    registry_.node_by_id(slot->block->content[i])->destructed(pos);
+  if (run_hooks && (traits_of(slot->block->cells[i].content) & hook_destructed) != 0) {
+    registry_.node_by_id(slot->block->cells[i].content)->destructed(pos);
     // The hook may have changed anything, unloading included: look the block up again.
     slot = loaded_slot_at(pos);
     if (slot == nullptr) return false;
   }
   Block& block = *slot->block;
-  const ContentId old_id = block.content[i];
-  block.content[i] = id;
-  if (param1_mode == SwapParam1::replace) block.param1[i] = param1;
-  block.param2[i] = param2;
+  NodeCell& cell = block.cells[i];
+  const ContentId old_id = cell.content;
+  cell = NodeCell{id, param1_mode == SwapParam1::replace ? param1 : cell.param1, param2};
   if (run_hooks) {
     if (!block.meta.empty()) block.meta.erase(static_cast<int>(i));
     if (!block.timers.empty()) block.timers.erase(static_cast<int>(i));

@@ -90,9 +90,9 @@ bool rows_all_equal(const RegionBuffer& region, const Part& part, ContentId id) 
 template <class T>
 void copy_run(T* to, const T* from, std::size_t length) {
   if (length == block_size) {
-    std::memcpy(to, from, block_size * sizeof(T));
+    std::memcpy(static_cast<void*>(to), from, block_size * sizeof(T));
   } else {
-    std::memcpy(to, from, length * sizeof(T));
+    std::memcpy(static_cast<void*>(to), from, length * sizeof(T));
   }
 }
 
@@ -112,10 +112,18 @@ void move_bytes(void* to, const void* from, std::size_t n, bool same_block) {
   std::memcpy(out + k, in + k, n - k);
 }
 
-// Moves length bytes unless they are equal already.
-void move_if_different(std::uint8_t* to, const std::uint8_t* from, std::size_t length,
-                       bool same_block) {
-  if (std::memcmp(to, from, length) != 0) move_bytes(to, from, length, same_block);
+// Whether two runs of n cells hold a different content id somewhere: the cells read as words,
+// an or of xors, which the compiler vectorizes.
+bool contents_differ(const NodeCell* a, const NodeCell* b, std::size_t n) {
+  std::uint32_t differ = 0;
+  for (std::size_t k = 0; k < n; ++k) {
+    std::uint32_t wa = 0;
+    std::uint32_t wb = 0;
+    std::memcpy(&wa, a + k, sizeof wa);
+    std::memcpy(&wb, b + k, sizeof wb);
+    differ |= wa ^ wb;
+  }
+  return (differ & 0xffffU) != 0;
 }
 
 // Copies rows of a block (rows cells long, the first at index from, one after another) to
@@ -126,9 +134,7 @@ void copy_rows(const Block& block, int from, int rows, std::size_t length, Conte
   const std::size_t n = Length != 0 ? Length : length;
   auto at = static_cast<std::size_t>(from);
   for (int row = 0; row < rows; ++row, at += block_size) {
-    std::memcpy(content, &block.content[at], n * sizeof(ContentId));
-    std::memcpy(param1, &block.param1[at], n);
-    std::memcpy(param2, &block.param2[at], n);
+    gather_cells(&block.cells[at], n, content, param1, param2);
     content += stride;
     param1 += stride;
     param2 += stride;
@@ -302,18 +308,13 @@ long long Map::copy_region_cells(const RegionBuffer& region, RegionWrite how,
     if (part.hi.x - part.lo.x + 1 == block_size && part_id != content_ignore &&
         (!set || (traits_of(part_id) & hook_constructed) == 0) &&
         rows_all_equal(region, part, part_id)) {
-      std::array<ContentId, block_size> differ{};
       for_each_row(region, part, [&](std::size_t from, std::size_t to, std::size_t) {
-        ContentId* dst = &block.content[to];
-        for (std::size_t k = 0; k < block_size; ++k) {
-          differ[k] |= static_cast<ContentId>(dst[k] ^ part_id);
-          dst[k] = part_id;
-        }
-        copy_run(&block.param1[to], &region.param1[from], block_size);
-        copy_run(&block.param2[to], &region.param2[from], block_size);
+        NodeCell* dst = &block.cells[to];
+        content_changed |= holds_other_content(dst, block_size, part_id);
+        scatter_cells(&region.content[from], &region.param1[from], &region.param2[from], block_size,
+                      dst);
         here += block_size;
       });
-      content_changed = !all_equal(differ.data(), block_size, 0);
     } else {
       // The last id seen and its flags: buffers hold long runs of one id.
       ContentId last_id = content_ignore;
@@ -323,26 +324,25 @@ long long Map::copy_region_cells(const RegionBuffer& region, RegionWrite how,
         const ContentId first = region.content[from];
         if (first != content_ignore && all_equal(&region.content[from], length, first) &&
             (!set || (traits_of(first) & hook_constructed) == 0)) {
-          ContentId* dst = &block.content[to];
-          content_changed |= !all_equal(dst, length, first);
+          NodeCell* dst = &block.cells[to];
           if (length == block_size) {
-            std::fill_n(dst, block_size, first);
+            content_changed |= holds_other_content(dst, block_size, first);
+            scatter_cells(&region.content[from], &region.param1[from], &region.param2[from],
+                          block_size, dst);
           } else {
-            std::fill_n(dst, length, first);
+            content_changed |= holds_other_content(dst, length, first);
+            scatter_cells(&region.content[from], &region.param1[from], &region.param2[from], length,
+                          dst);
           }
-          copy_run(&block.param1[to], &region.param1[from], length);
-          copy_run(&block.param2[to], &region.param2[from], length);
           here += static_cast<long long>(length);
           return;
         }
         for (std::size_t k = 0; k < length; ++k) {
           const ContentId id = region.content[from + k];
           if (id == content_ignore) continue;
-          ContentId& cell = block.content[to + k];
-          content_changed |= cell != id;
-          cell = id;
-          block.param1[to + k] = region.param1[from + k];
-          block.param2[to + k] = region.param2[from + k];
+          NodeCell& cell = block.cells[to + k];
+          content_changed |= cell.content != id;
+          cell = NodeCell{id, region.param1[from + k], region.param2[from + k]};
           ++here;
           if (!set) continue;
           if (id != last_id) {
@@ -528,7 +528,7 @@ long long Map::copy_block_part(const NodePos& block_pos, const NodePos& to, cons
       if (!inside(part, pos)) return false;
       const Slot* from = source_of(pos - shift).slot;
       return from != nullptr &&
-             from->block->content[static_cast<std::size_t>(Block::index_of(pos - shift))] !=
+             from->block->cells[static_cast<std::size_t>(Block::index_of(pos - shift))].content !=
                  content_ignore;
     };
     std::erase_if(block.meta, [&](const auto& entry) { return written_here(entry.first); });
@@ -550,18 +550,14 @@ long long Map::copy_block_part(const NodePos& block_pos, const NodePos& to, cons
     if (run.length == 0) return;
     const Block& from = *run.from->block;
     const bool same_block = run.from == slot;
-    ContentId* ids = &block.content[run.to_index];
-    const ContentId* from_ids = &from.content[run.from_index];
-    // Only what differs is written: a copy over equal cells (params are mostly 0) leaves
-    // their memory clean.
-    if (std::memcmp(ids, from_ids, run.length * sizeof(ContentId)) != 0) {
-      content_changed = true;
-      move_bytes(ids, from_ids, run.length * sizeof(ContentId), same_block);
+    NodeCell* cells = &block.cells[run.to_index];
+    const NodeCell* from_cells = &from.cells[run.from_index];
+    // Only what differs is written: a copy over equal cells leaves their memory clean.
+    const std::size_t bytes = run.length * sizeof(NodeCell);
+    if (std::memcmp(cells, from_cells, bytes) != 0) {
+      content_changed = content_changed || contents_differ(cells, from_cells, run.length);
+      move_bytes(cells, from_cells, bytes, same_block);
     }
-    move_if_different(&block.param1[run.to_index], &from.param1[run.from_index], run.length,
-                      same_block);
-    move_if_different(&block.param2[run.to_index], &from.param2[run.from_index], run.length,
-                      same_block);
     here += static_cast<long long>(run.length);
     whole_block = run.length == block_volume;
     run.length = 0;
@@ -594,19 +590,13 @@ long long Map::copy_block_part(const NodePos& block_pos, const NodePos& to, cons
     flush();
     // Read whole before any cell is written, as a run is moved; ignore is left out.
     const Block& source_block = *next.from->block;
-    std::array<ContentId, block_size> ids{};
-    std::array<std::uint8_t, block_size> param1{};
-    std::array<std::uint8_t, block_size> param2{};
-    copy_run(ids.data(), &source_block.content[next.from_index], next.length);
-    copy_run(param1.data(), &source_block.param1[next.from_index], next.length);
-    copy_run(param2.data(), &source_block.param2[next.from_index], next.length);
+    std::array<NodeCell, block_size> read{};
+    copy_run(read.data(), &source_block.cells[next.from_index], next.length);
     for (std::size_t k = 0; k < next.length; ++k) {
-      if (ids[k] == content_ignore) continue;
-      ContentId& cell = block.content[next.to_index + k];
-      content_changed |= cell != ids[k];
-      cell = ids[k];
-      block.param1[next.to_index + k] = param1[k];
-      block.param2[next.to_index + k] = param2[k];
+      if (read[k].content == content_ignore) continue;
+      NodeCell& cell = block.cells[next.to_index + k];
+      content_changed |= cell.content != read[k].content;
+      cell = read[k];
       ++here;
     }
   };

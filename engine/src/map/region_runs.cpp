@@ -1,6 +1,7 @@
 // Bulk access in runs: boxes read into and written from runs of equal cells, row by row in
 // cell order, without a buffer of every cell.
 #include <algorithm>
+#include <cstring>
 #include <type_traits>
 #include <utility>
 
@@ -36,6 +37,38 @@ template <class Length>
 bool one_cell_value(const ContentId* content, const std::uint8_t* param1,
                     const std::uint8_t* param2, Length n) {
   return all_same(content, n) && all_same(param1, n) && all_same(param2, n);
+}
+
+// Whether the n cells from cells all equal the first: the cells read as words, an or of
+// xors, which the compiler vectorizes.
+template <class Length>
+bool all_same(const NodeCell* cells, Length n) {
+  std::uint32_t first = 0;
+  std::memcpy(&first, cells, sizeof first);
+  std::uint32_t differ = 0;
+  for (std::size_t k = 0; k < n; ++k) {
+    std::uint32_t word = 0;
+    std::memcpy(&word, cells + k, sizeof word);
+    differ |= word ^ first;
+  }
+  return differ == 0;
+}
+
+// Appends n cells of a block as maximal runs.
+void add_cells_of(std::vector<RegionRun>& runs, const NodeCell* cells, std::size_t n) {
+  // Most pieces are a whole block row of one cell value, checked inline.
+  if (n == block_size ? all_same(cells, std::integral_constant<std::size_t, block_size>{})
+                      : all_same(cells, n)) {
+    add_cells(runs, cells[0].content, cells[0].param1, cells[0].param2, n);
+    return;
+  }
+  std::size_t k = 0;
+  while (k < n) {
+    std::size_t end = k + 1;
+    while (end < n && cells[end] == cells[k]) ++end;
+    add_cells(runs, cells[k].content, cells[k].param1, cells[k].param2, end - k);
+    k = end;
+  }
 }
 
 // Appends n cells read from arrays as maximal runs.
@@ -119,14 +152,10 @@ void for_each_row_segment(const NodePos& lo, const NodePos& hi, BlockOf&& block_
 // Writes n cells of a run into a block from index at; whether a content id changed.
 template <class Length>
 bool fill_cells_n(Block& block, std::size_t at, Length n, const RegionRun& run) {
-  ContentId* content = &block.content[at];
-  // An or of xors, which the compiler vectorizes.
-  ContentId differ = 0;
-  for (std::size_t k = 0; k < n; ++k) differ |= static_cast<ContentId>(content[k] ^ run.id);
-  std::fill_n(content, n, run.id);
-  std::fill_n(&block.param1[at], n, run.param1);
-  std::fill_n(&block.param2[at], n, run.param2);
-  return differ != 0;
+  NodeCell* cells = &block.cells[at];
+  const bool changed = holds_other_content(cells, n, run.id);
+  std::fill_n(cells, n, NodeCell{run.id, run.param1, run.param2});
+  return changed;
 }
 
 // Most pieces are a whole block row, which the compiler then writes inline.
@@ -233,14 +262,14 @@ RegionRuns Map::read_region_runs(const NodePos& p1, const NodePos& p2, RegionDat
     const Slot* slot = find_slot(bp);
     return slot != nullptr && slot->loaded ? slot->block.get() : nullptr;
   };
-  for_each_row_segment(
-      r.lo, hi, loaded, [&](const Block* block, std::size_t at, std::size_t n, const NodePos&) {
-        if (block == nullptr) {
-          add_cells(r.runs, content_ignore, 0, 0, n);
-          return;
-        }
-        add_cells_of(r.runs, &block->content[at], &block->param1[at], &block->param2[at], n);
-      });
+  for_each_row_segment(r.lo, hi, loaded,
+                       [&](const Block* block, std::size_t at, std::size_t n, const NodePos&) {
+                         if (block == nullptr) {
+                           add_cells(r.runs, content_ignore, 0, 0, n);
+                           return;
+                         }
+                         add_cells_of(r.runs, &block->cells[at], n);
+                       });
   if (data != RegionData::with_meta) return r;
   // Block by block, as read_region gives them; the maps sort them by cell index.
   const NodePos block_lo = block_pos_of(r.lo);

@@ -394,11 +394,26 @@ bool all_same(const std::array<T, N>& values) {
   return std::memcmp(values.data(), values.data() + 1, (N - 1) * sizeof(T)) == 0;
 }
 
+// A block's nodes as the record stores them: every content id, then every param1, then every
+// param2.
+struct NodeArrays {
+  std::array<ContentId, block_volume> content;
+  std::array<std::uint8_t, block_volume> param1;
+  std::array<std::uint8_t, block_volume> param2;
+
+  void gather(const Block& block) {
+    gather_cells(block.cells.data(), block_volume, content.data(), param1.data(), param2.data());
+  }
+  void scatter(Block& block) const {
+    scatter_cells(content.data(), param1.data(), param2.data(), block_volume, block.cells.data());
+  }
+};
+
 // The flags that say how a block's nodes are written.
-std::uint64_t node_flags(const Block& block) {
-  const bool same_param1 = all_same(block.param1);
-  const bool same_param2 = all_same(block.param2);
-  if (same_param1 && same_param2 && all_same(block.content)) return flag_has_nodes | flag_uniform;
+std::uint64_t node_flags(const NodeArrays& nodes) {
+  const bool same_param1 = all_same(nodes.param1);
+  const bool same_param2 = all_same(nodes.param2);
+  if (same_param1 && same_param2 && all_same(nodes.content)) return flag_has_nodes | flag_uniform;
   return flag_has_nodes | (same_param1 ? flag_same_param1 : 0) |
          (same_param2 ? flag_same_param2 : 0);
 }
@@ -411,22 +426,22 @@ void write_params(ByteWriter& w, const std::array<std::uint8_t, block_volume>& p
   }
 }
 
-void write_nodes(ByteWriter& w, NameTable& table, const Block& block, std::uint64_t flags,
-                 const Registry& registry, std::vector<std::string>& errors,
+void write_nodes(ByteWriter& w, NameTable& table, const NodeArrays& nodes, const Block& block,
+                 std::uint64_t flags, const Registry& registry, std::vector<std::string>& errors,
                  const NodePos& block_pos) {
   if ((flags & flag_uniform) != 0) {
-    w.text(registry.content_name(block.content[0]));
-    w.u8(block.param1[0]);
-    w.u8(block.param2[0]);
+    w.text(registry.content_name(nodes.content[0]));
+    w.u8(nodes.param1[0]);
+    w.u8(nodes.param2[0]);
   } else {
     // One byte per node for a table of up to 256 names (nearly every block), else two.
     std::array<std::uint8_t, block_volume> narrow;  // every entry is written below
     std::array<std::uint16_t, block_volume> wide;   // written when narrow does not do
     table.clear();
-    const bool fits = table.index(block.content, narrow);
+    const bool fits = table.index(nodes.content, narrow);
     if (!fits) {
       table.clear();
-      static_cast<void>(table.index(block.content, wide));
+      static_cast<void>(table.index(nodes.content, wide));
     }
     w.varint(table.order().size());
     for (ContentId id : table.order()) w.text(registry.content_name(id));
@@ -435,8 +450,8 @@ void write_nodes(ByteWriter& w, NameTable& table, const Block& block, std::uint6
     } else {
       w.u16s(wide);
     }
-    write_params(w, block.param1, (flags & flag_same_param1) != 0);
-    write_params(w, block.param2, (flags & flag_same_param2) != 0);
+    write_params(w, nodes.param1, (flags & flag_same_param1) != 0);
+    write_params(w, nodes.param2, (flags & flag_same_param2) != 0);
   }
 
   w.varint(block.meta.size());
@@ -479,9 +494,7 @@ void read_same_nodes(ByteReader& r, Block& block, Registry& registry) {
   const std::uint8_t p2 = r.u8();
   if (!r.ok()) return;
   if (name.empty()) return r.fail("an empty node name");
-  block.content.fill(stored_id(registry, name));
-  block.param1.fill(p1);
-  block.param2.fill(p2);
+  block.cells.fill(NodeCell{stored_id(registry, name), p1, p2});
 }
 
 void read_params(ByteReader& r, std::array<std::uint8_t, block_volume>& params, bool same) {
@@ -506,6 +519,8 @@ void read_node_arrays(ByteReader& r, Block& block, Registry& registry, std::uint
   const std::string_view local = r.raw((narrow ? 1 : 2) * block_volume);
   if (!r.ok()) return;
   const auto* bytes = reinterpret_cast<const unsigned char*>(local.data());
+  // Read as the record holds them, then moved into the block's cells at once.
+  NodeArrays nodes;
   if (narrow) {
     // Checked once for the whole block, then looked up without a test per node.
     std::uint8_t top = 0;
@@ -513,16 +528,17 @@ void read_node_arrays(ByteReader& r, Block& block, Registry& registry, std::uint
     if (top >= ids.size()) {
       return r.fail("a node outside the name table");
     }
-    for (int i = 0; i < block_volume; ++i) block.content[i] = ids[bytes[i]];
+    for (int i = 0; i < block_volume; ++i) nodes.content[i] = ids[bytes[i]];
   } else {
     for (int i = 0; i < block_volume; ++i) {
       const std::size_t l = bytes[2 * i] | (std::size_t{bytes[2 * i + 1]} << 8);
       if (l >= ids.size()) return r.fail("a node outside the name table");
-      block.content[i] = ids[l];
+      nodes.content[i] = ids[l];
     }
   }
-  read_params(r, block.param1, (flags & flag_same_param1) != 0);
-  read_params(r, block.param2, (flags & flag_same_param2) != 0);
+  read_params(r, nodes.param1, (flags & flag_same_param1) != 0);
+  read_params(r, nodes.param2, (flags & flag_same_param2) != 0);
+  if (r.ok()) nodes.scatter(block);
 }
 
 void read_nodes(ByteReader& r, Block& block, Registry& registry, std::uint8_t version,
@@ -697,11 +713,13 @@ std::string BlockRecordEncoder::encode(const Block* block, double stored_at,
                                        const NodePos& block_pos) {
   ByteWriter& body = stream_->body;
   body.clear();
-  const std::uint64_t flags = block != nullptr ? node_flags(*block) : 0;
+  NodeArrays nodes;  // filled below where there is a block
+  if (block != nullptr) nodes.gather(*block);
+  const std::uint64_t flags = block != nullptr ? node_flags(nodes) : 0;
   body.varint(flags);
   body.f64(stored_at);
   if (block != nullptr) {
-    write_nodes(body, stream_->names, *block, flags, registry, errors, block_pos);
+    write_nodes(body, stream_->names, nodes, *block, flags, registry, errors, block_pos);
   }
   write_objects(body, objects);
 

@@ -46,7 +46,7 @@ class LiquidFlow::CellReader {
   [[nodiscard]] ContentId content(const NodePos& pos) {
     const Block* block = block_at(pos);
     last_ = block;
-    return block != nullptr ? block->content[Block::index_of(pos)] : content_ignore;
+    return block != nullptr ? block->cells[Block::index_of(pos)].content : content_ignore;
   }
 
   // The nodes around pos, which content() has just read from a loaded block, that the rules
@@ -55,16 +55,16 @@ class LiquidFlow::CellReader {
     const Block* block = last_;
     ENGINE_ASSERT(block != nullptr);
     const int i = Block::index_of(pos);
-    out.here_param2 = block->param2[i];
+    out.here_param2 = block->cells[i].param2;
     if (interior(pos.x & 15) && interior(pos.y & 15) && interior(pos.z & 15)) {
       // All of them in this block.
-      out.above = block->content[i + 16];
-      out.below = block->content[i - 16];
+      out.above = block->cells[i + 16].content;
+      out.below = block->cells[i - 16].content;
       for (std::size_t s = 0; s < 4; ++s) {
         const int j = i + side_step[s];
-        out.side[s] = block->content[j];
-        out.side_param2[s] = block->param2[j];
-        out.side_under[s] = block->content[j - 16];
+        out.side[s] = block->cells[j].content;
+        out.side_param2[s] = block->cells[j].param2;
+        out.side_under[s] = block->cells[j - 16].content;
       }
     } else {
       read_at_face(pos, *block, i, out);
@@ -110,24 +110,24 @@ void LiquidFlow::CellReader::read_at_face(const NodePos& pos, const Block& block
   const int lx = pos.x & 15;
   const int ly = pos.y & 15;
   const int lz = pos.z & 15;
-  out.above = ly != 15 ? block.content[i + 16] : content(pos + up);
-  out.below = ly != 0 ? block.content[i - 16] : content(pos + down);
+  out.above = ly != 15 ? block.cells[i + 16].content : content(pos + up);
+  out.below = ly != 0 ? block.cells[i - 16].content : content(pos + down);
   const std::array<bool, 4> inside{lx != 0, lx != 15, lz != 0, lz != 15};
   for (std::size_t s = 0; s < 4; ++s) {
     const NodePos n = pos + sides[s];
     if (inside[s]) {
       const int j = i + side_step[s];
-      out.side[s] = block.content[j];
-      out.side_param2[s] = block.param2[j];
-      out.side_under[s] = ly != 0 ? block.content[j - 16] : content(n + down);
+      out.side[s] = block.cells[j].content;
+      out.side_param2[s] = block.cells[j].param2;
+      out.side_under[s] = ly != 0 ? block.cells[j - 16].content : content(n + down);
     } else {
       // In the block beside this one, where the node below lies too unless on its floor.
       const Block* beside = block_at(n);
       const int j = Block::index_of(n);
-      out.side[s] = beside != nullptr ? beside->content[j] : content_ignore;
-      out.side_param2[s] = beside != nullptr ? beside->param2[j] : 0;
+      out.side[s] = beside != nullptr ? beside->cells[j].content : content_ignore;
+      out.side_param2[s] = beside != nullptr ? beside->cells[j].param2 : 0;
       out.side_under[s] =
-          beside != nullptr && ly != 0 ? beside->content[j - 16] : content(n + down);
+          beside != nullptr && ly != 0 ? beside->cells[j - 16].content : content(n + down);
     }
   }
 }

@@ -195,14 +195,14 @@ class Pass {
         // An earlier visit may have changed this node, or unloaded its block.
         if (!map_.is_block_active(bp)) break;
         block = map_.find_block(bp);
-        if (!nodes_.matches(block->content[at])) continue;
+        if (!nodes_.matches(block->cells[at].content)) continue;
       }
       const int i = static_cast<int>(at);
       const NodePos pos = node_pos(visit, i);
       if (needs_neighbour_ && !has_neighbour(*block, pos, i)) continue;
       if (!random_.one_in(chance_)) continue;
       const ContentId id =
-          as_listed && listed_id != content_ignore ? listed_id : block->content[at];
+          as_listed && listed_id != content_ignore ? listed_id : block->cells[at].content;
       run_at(visit, *block, i, pos, node_cache_.node(id));
       ++ran;
     }
@@ -235,8 +235,9 @@ class Pass {
   // Runs the action at a node that passed its tests.
   void run_at(BlockVisit& visit, const Block& block, int i, const NodePos& pos, Node& node) {
     if (visit.wider < 0) count_objects(visit);
-    node.param1 = block.param1[static_cast<std::size_t>(i)];
-    node.param2 = block.param2[static_cast<std::size_t>(i)];
+    const NodeCell& cell = block.cells[static_cast<std::size_t>(i)];
+    node.param1 = cell.param1;
+    node.param2 = cell.param2;
     def_.action(pos, node, visit.objects, visit.wider);
   }
 
@@ -288,7 +289,7 @@ class Pass {
         for (int dx = -1; dx <= 1; ++dx) {
           if ((dx | dy | dz) == 0) continue;
           const ContentId id =
-              inside ? block.content[static_cast<std::size_t>(i + (dz * 16 + dy) * 16 + dx)]
+              inside ? block.cells[static_cast<std::size_t>(i + (dz * 16 + dy) * 16 + dx)].content
                      : map_.get_content(pos + NodePos{dx, dy, dz});
           if (neighbours_.matches(id)) return true;
         }

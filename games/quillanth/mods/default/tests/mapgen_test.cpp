@@ -198,10 +198,10 @@ TEST(Mapgen, GrowsAllThreeTreeKindsWithLeavesAndApplesUnmarked) {
     const engine::Block* block = map.find_block(block_pos);
     ASSERT_NE(block, nullptr);
     for (int i = 0; i < engine::block_volume; ++i) {
-      const auto it = names.find(block->content[static_cast<std::size_t>(i)]);
+      const auto it = names.find(block->cells[static_cast<std::size_t>(i)].content);
       if (it == names.end()) continue;
       ++counts[it->second];
-      if (block->param2[static_cast<std::size_t>(i)] != 0) ++marked;
+      if (block->cells[static_cast<std::size_t>(i)].param2 != 0) ++marked;
     }
   }
   for (const std::string& name : tree_nodes) EXPECT_GT(counts[name], 0) << name;

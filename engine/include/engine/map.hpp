@@ -208,46 +208,38 @@ struct Block {
 };
 
 namespace map_detail {
-// One row of cells as 32-bit words: the content id in the low half, param1 and param2 above
-// (the cell's bytes as they lie in memory). Plain shifts and masks over a local copy, which
-// the compiler turns into a few vector moves and shuffles.
-using RowWords = std::array<std::uint32_t, block_size>;
+// Rows of cells read and written as 32-bit words: the content id in the low half, param1 and
+// param2 above (the cell's bytes as they lie in memory). Loops of a fixed block_size words
+// over pointers that never overlap, which the compiler turns into a few vector moves and
+// shuffles.
 static_assert(std::endian::native == std::endian::little);
-inline void gather_row(const NodeCell* cells, ContentId* content, std::uint8_t* param1,
-                       std::uint8_t* param2) {
-  RowWords words;
-  std::memcpy(words.data(), cells, sizeof words);
-  std::array<ContentId, block_size> ids;
-  std::array<std::uint8_t, block_size> p1;
-  std::array<std::uint8_t, block_size> p2;
-  for (std::size_t k = 0; k < block_size; ++k) {
-    ids[k] = static_cast<ContentId>(words[k]);
-    p1[k] = static_cast<std::uint8_t>(words[k] >> 16);
-    p2[k] = static_cast<std::uint8_t>(words[k] >> 24);
-  }
-  std::memcpy(content, ids.data(), sizeof ids);
-  std::memcpy(param1, p1.data(), sizeof p1);
-  std::memcpy(param2, p2.data(), sizeof p2);
+[[nodiscard]] inline std::uint32_t cell_word(const NodeCell* cell) {
+  std::uint32_t word = 0;
+  std::memcpy(&word, cell, sizeof word);
+  return word;
 }
-inline void scatter_row(const ContentId* content, const std::uint8_t* param1,
-                        const std::uint8_t* param2, NodeCell* cells) {
-  std::array<ContentId, block_size> ids;
-  std::array<std::uint8_t, block_size> p1;
-  std::array<std::uint8_t, block_size> p2;
-  std::memcpy(ids.data(), content, sizeof ids);
-  std::memcpy(p1.data(), param1, sizeof p1);
-  std::memcpy(p2.data(), param2, sizeof p2);
-  RowWords words;
+inline void gather_row(const NodeCell* __restrict cells, ContentId* __restrict content,
+                       std::uint8_t* __restrict param1, std::uint8_t* __restrict param2) {
   for (std::size_t k = 0; k < block_size; ++k) {
-    words[k] = std::uint32_t{ids[k]} | (std::uint32_t{p1[k]} << 16) | (std::uint32_t{p2[k]} << 24);
+    const std::uint32_t word = cell_word(cells + k);
+    content[k] = static_cast<ContentId>(word);
+    param1[k] = static_cast<std::uint8_t>(word >> 16);
+    param2[k] = static_cast<std::uint8_t>(word >> 24);
   }
-  std::memcpy(static_cast<void*>(cells), words.data(), sizeof words);
+}
+inline void scatter_row(const ContentId* __restrict content, const std::uint8_t* __restrict param1,
+                        const std::uint8_t* __restrict param2, NodeCell* __restrict cells) {
+  for (std::size_t k = 0; k < block_size; ++k) {
+    const std::uint32_t word = std::uint32_t{content[k]} | (std::uint32_t{param1[k]} << 16) |
+                               (std::uint32_t{param2[k]} << 24);
+    std::memcpy(static_cast<void*>(cells + k), &word, sizeof word);
+  }
 }
 }  // namespace map_detail
 
 // A run of n cells (any length) moved from a block's cells into three arrays, content ids,
-// param1 and param2, the way bulk buffers and stored records hold them, and back. Whole rows
-// of block_size cells go in a few wide moves.
+// param1 and param2, the way bulk buffers and stored records hold them, and back; the arrays
+// and the cells never overlap. Whole rows of block_size cells go in a few wide moves.
 inline void gather_cells(const NodeCell* cells, std::size_t n, ContentId* content,
                          std::uint8_t* param1, std::uint8_t* param2) {
   const std::size_t rows_end = n - n % block_size;
@@ -271,14 +263,15 @@ inline void scatter_cells(const ContentId* content, const std::uint8_t* param1,
 }
 
 // Whether one of n cells holds a content id other than id: the cells read as words and an or
-// of xors, which the compiler vectorizes.
+// of xors, whole rows in vector steps.
 [[nodiscard]] inline bool holds_other_content(const NodeCell* cells, std::size_t n, ContentId id) {
   std::uint32_t differ = 0;
-  for (std::size_t k = 0; k < n; ++k) {
-    std::uint32_t word = 0;
-    std::memcpy(&word, cells + k, sizeof word);
-    differ |= word ^ id;
+  const std::size_t rows_end = n - n % block_size;
+  for (std::size_t k = 0; k < rows_end; k += block_size) {
+    for (std::size_t j = 0; j < block_size; ++j)
+      differ |= map_detail::cell_word(cells + k + j) ^ id;
   }
+  for (std::size_t k = rows_end; k < n; ++k) differ |= map_detail::cell_word(cells + k) ^ id;
   return (differ & 0xffffU) != 0;
 }
 

@@ -113,16 +113,18 @@ void move_bytes(void* to, const void* from, std::size_t n, bool same_block) {
 }
 
 // Whether two runs of n cells hold a different content id somewhere: the cells read as words,
-// an or of xors, which the compiler vectorizes.
+// an or of xors, whole rows in vector steps, up to the first row that differs.
 bool contents_differ(const NodeCell* a, const NodeCell* b, std::size_t n) {
+  using map_detail::cell_word;
   std::uint32_t differ = 0;
-  for (std::size_t k = 0; k < n; ++k) {
-    std::uint32_t wa = 0;
-    std::uint32_t wb = 0;
-    std::memcpy(&wa, a + k, sizeof wa);
-    std::memcpy(&wb, b + k, sizeof wb);
-    differ |= wa ^ wb;
+  const std::size_t rows_end = n - n % block_size;
+  for (std::size_t k = 0; k < rows_end; k += block_size) {
+    for (std::size_t j = 0; j < block_size; ++j) {
+      differ |= cell_word(a + k + j) ^ cell_word(b + k + j);
+    }
+    if ((differ & 0xffffU) != 0) return true;
   }
+  for (std::size_t k = rows_end; k < n; ++k) differ |= cell_word(a + k) ^ cell_word(b + k);
   return (differ & 0xffffU) != 0;
 }
 

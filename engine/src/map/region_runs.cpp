@@ -1,7 +1,6 @@
 // Bulk access in runs: boxes read into and written from runs of equal cells, row by row in
 // cell order, without a buffer of every cell.
 #include <algorithm>
-#include <cstring>
 #include <type_traits>
 #include <utility>
 
@@ -43,14 +42,9 @@ bool one_cell_value(const ContentId* content, const std::uint8_t* param1,
 // xors, which the compiler vectorizes.
 template <class Length>
 bool all_same(const NodeCell* cells, Length n) {
-  std::uint32_t first = 0;
-  std::memcpy(&first, cells, sizeof first);
+  const std::uint32_t first = map_detail::cell_word(cells);
   std::uint32_t differ = 0;
-  for (std::size_t k = 0; k < n; ++k) {
-    std::uint32_t word = 0;
-    std::memcpy(&word, cells + k, sizeof word);
-    differ |= word ^ first;
-  }
+  for (std::size_t k = 0; k < n; ++k) differ |= map_detail::cell_word(cells + k) ^ first;
   return differ == 0;
 }
 

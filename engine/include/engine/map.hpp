@@ -47,6 +47,10 @@
 #include <unordered_set>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "engine/core.hpp"
 #include "engine/items.hpp"
 #include "engine/registry.hpp"
@@ -209,31 +213,69 @@ struct Block {
 
 namespace map_detail {
 // Rows of cells read and written as 32-bit words: the content id in the low half, param1 and
-// param2 above (the cell's bytes as they lie in memory). Loops of a fixed block_size words
-// over pointers that never overlap, which the compiler turns into a few vector moves and
-// shuffles.
+// param2 above (the cell's bytes as they lie in memory). With SSE2 a row is four vectors of
+// four cells, split by shifts and packs and joined by unpacks; elsewhere word by word.
 static_assert(std::endian::native == std::endian::little);
 [[nodiscard]] inline std::uint32_t cell_word(const NodeCell* cell) {
   std::uint32_t word = 0;
   std::memcpy(&word, cell, sizeof word);
   return word;
 }
-inline void gather_row(const NodeCell* __restrict cells, ContentId* __restrict content,
-                       std::uint8_t* __restrict param1, std::uint8_t* __restrict param2) {
+inline void gather_row(const NodeCell* cells, ContentId* content, std::uint8_t* param1,
+                       std::uint8_t* param2) {
+#if defined(__SSE2__)
+  const auto* in = reinterpret_cast<const __m128i*>(cells);
+  const __m128i a = _mm_loadu_si128(in);
+  const __m128i b = _mm_loadu_si128(in + 1);
+  const __m128i c = _mm_loadu_si128(in + 2);
+  const __m128i d = _mm_loadu_si128(in + 3);
+  // Each lane's low half sign-extended, so the saturating pack keeps it as it is.
+  const auto id_of = [](__m128i w) { return _mm_srai_epi32(_mm_slli_epi32(w, 16), 16); };
+  const auto param1_of = [](__m128i w) {
+    return _mm_and_si128(_mm_srli_epi32(w, 16), _mm_set1_epi32(0xff));
+  };
+  const auto param2_of = [](__m128i w) { return _mm_srli_epi32(w, 24); };
+  auto* ids = reinterpret_cast<__m128i*>(content);
+  _mm_storeu_si128(ids, _mm_packs_epi32(id_of(a), id_of(b)));
+  _mm_storeu_si128(ids + 1, _mm_packs_epi32(id_of(c), id_of(d)));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(param1),
+                   _mm_packus_epi16(_mm_packs_epi32(param1_of(a), param1_of(b)),
+                                    _mm_packs_epi32(param1_of(c), param1_of(d))));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(param2),
+                   _mm_packus_epi16(_mm_packs_epi32(param2_of(a), param2_of(b)),
+                                    _mm_packs_epi32(param2_of(c), param2_of(d))));
+#else
   for (std::size_t k = 0; k < block_size; ++k) {
     const std::uint32_t word = cell_word(cells + k);
     content[k] = static_cast<ContentId>(word);
     param1[k] = static_cast<std::uint8_t>(word >> 16);
     param2[k] = static_cast<std::uint8_t>(word >> 24);
   }
+#endif
 }
-inline void scatter_row(const ContentId* __restrict content, const std::uint8_t* __restrict param1,
-                        const std::uint8_t* __restrict param2, NodeCell* __restrict cells) {
+inline void scatter_row(const ContentId* content, const std::uint8_t* param1,
+                        const std::uint8_t* param2, NodeCell* cells) {
+#if defined(__SSE2__)
+  const auto* ids = reinterpret_cast<const __m128i*>(content);
+  const __m128i ids_low = _mm_loadu_si128(ids);
+  const __m128i ids_high = _mm_loadu_si128(ids + 1);
+  const __m128i p1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(param1));
+  const __m128i p2 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(param2));
+  // param1 and param2 side by side in 16 bits, then beside the ids.
+  const __m128i params_low = _mm_unpacklo_epi8(p1, p2);
+  const __m128i params_high = _mm_unpackhi_epi8(p1, p2);
+  auto* out = reinterpret_cast<__m128i*>(cells);
+  _mm_storeu_si128(out, _mm_unpacklo_epi16(ids_low, params_low));
+  _mm_storeu_si128(out + 1, _mm_unpackhi_epi16(ids_low, params_low));
+  _mm_storeu_si128(out + 2, _mm_unpacklo_epi16(ids_high, params_high));
+  _mm_storeu_si128(out + 3, _mm_unpackhi_epi16(ids_high, params_high));
+#else
   for (std::size_t k = 0; k < block_size; ++k) {
     const std::uint32_t word = std::uint32_t{content[k]} | (std::uint32_t{param1[k]} << 16) |
                                (std::uint32_t{param2[k]} << 24);
     std::memcpy(static_cast<void*>(cells + k), &word, sizeof word);
   }
+#endif
 }
 }  // namespace map_detail
 

@@ -31,6 +31,7 @@
 //   with the box instead of the node-change callbacks once per node.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstdint>
@@ -221,6 +222,12 @@ static_assert(std::endian::native == std::endian::little);
   std::memcpy(&word, cell, sizeof word);
   return word;
 }
+// Writes a whole cell in one store.
+inline void store_cell(NodeCell* cell, ContentId id, std::uint8_t param1, std::uint8_t param2) {
+  const std::uint32_t word =
+      std::uint32_t{id} | (std::uint32_t{param1} << 16) | (std::uint32_t{param2} << 24);
+  std::memcpy(static_cast<void*>(cell), &word, sizeof word);
+}
 inline void gather_row(const NodeCell* cells, ContentId* content, std::uint8_t* param1,
                        std::uint8_t* param2) {
 #if defined(__SSE2__)
@@ -271,9 +278,7 @@ inline void scatter_row(const ContentId* content, const std::uint8_t* param1,
   _mm_storeu_si128(out + 3, _mm_unpackhi_epi16(ids_high, params_high));
 #else
   for (std::size_t k = 0; k < block_size; ++k) {
-    const std::uint32_t word = std::uint32_t{content[k]} | (std::uint32_t{param1[k]} << 16) |
-                               (std::uint32_t{param2[k]} << 24);
-    std::memcpy(static_cast<void*>(cells + k), &word, sizeof word);
+    store_cell(cells + k, content[k], param1[k], param2[k]);
   }
 #endif
 }
@@ -1079,8 +1084,7 @@ inline bool Map::write_node(Slot& slot, const NodePos& pos, ContentId id, std::u
   NodeCell& cell = block.cells[static_cast<std::size_t>(i)];
   const NodeCell old = cell;
   const ContentId old_id = old.content;
-  if (traits_revision_ != registry_.revision() || old_id >= traits_.size() ||
-      id >= traits_.size()) {
+  if (traits_revision_ != registry_.revision() || std::max(old_id, id) >= traits_.size()) {
     return write_content(slot, pos, id, param1, param2, run_hooks, param1_mode);
   }
   const std::uint8_t old_traits = traits_[old_id];
@@ -1089,8 +1093,8 @@ inline bool Map::write_node(Slot& slot, const NodePos& pos, ContentId id, std::u
                     !block.meta.empty() || !block.timers.empty())) {
     return write_content(slot, pos, id, param1, param2, run_hooks, param1_mode);
   }
-  // One store of the whole cell.
-  cell = NodeCell{id, param1_mode == SwapParam1::replace ? param1 : old.param1, param2};
+  map_detail::store_cell(&cell, id, param1_mode == SwapParam1::replace ? param1 : old.param1,
+                         param2);
   if (old_id != id) content_changed(slot, pos, i, old_id, id, old_traits, new_traits);
   return true;
 }

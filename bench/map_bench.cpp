@@ -7,7 +7,9 @@
 // does.
 //
 // The map benchmarks carry a counter "x_vector": how many times slower a node through the
-// map is than a cell of the vector (for the region read: than a cell of a vector copy).
+// map is than a cell of the vector (for the region read: than a cell of a vector copy). The
+// map's passes are timed in thread CPU time, so that other work on a shared machine does not
+// count; the baselines are the best of five runs.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -20,6 +22,7 @@
 #include "engine/log.hpp"
 #include "engine/map.hpp"
 #include "engine/registry.hpp"
+#include "thread_cpu_time.hpp"
 
 namespace {
 
@@ -165,10 +168,10 @@ void BM_MapSetNode(benchmark::State& state) {
   World world;
   const Node nodes[4] = {
       {"bench:stone", 0, 0}, {"bench:stone", 0, 1}, {"bench:stone", 0, 2}, {"bench:stone", 0, 3}};
-  const auto start = std::chrono::steady_clock::now();
+  const double start = bench::thread_cpu_ns();
   for (auto _ : state) map_fill(world.map, nodes);
-  const std::chrono::duration<double, std::nano> took = std::chrono::steady_clock::now() - start;
-  const double per_node = took.count() / static_cast<double>(state.iterations() * cells);
+  const double took = bench::thread_cpu_ns() - start;
+  const double per_node = took / static_cast<double>(state.iterations() * cells);
   state.SetItemsProcessed(state.iterations() * cells);
   set_ratio(state, per_node, vector_fill_ns());
 }
@@ -182,13 +185,13 @@ void BM_MapSetNodeWithLight(benchmark::State& state) {
   const Node dirt[4] = {
       {"bench:dirt", 0, 0}, {"bench:dirt", 0, 1}, {"bench:dirt", 0, 2}, {"bench:dirt", 0, 3}};
   bool even = false;
-  const auto start = std::chrono::steady_clock::now();
+  const double start = bench::thread_cpu_ns();
   for (auto _ : state) {
     even = !even;
     map_fill(world.map, even ? stone : dirt);
   }
-  const std::chrono::duration<double, std::nano> took = std::chrono::steady_clock::now() - start;
-  const double per_node = took.count() / static_cast<double>(state.iterations() * cells);
+  const double took = bench::thread_cpu_ns() - start;
+  const double per_node = took / static_cast<double>(state.iterations() * cells);
   state.SetItemsProcessed(state.iterations() * cells);
   set_ratio(state, per_node, vector_fill_ns());
 }
@@ -199,13 +202,13 @@ void BM_MapSetContentWithLight(benchmark::State& state) {
   const engine::ContentId ids[2] = {world.map.content_id_of("bench:stone"),
                                     world.map.content_id_of("bench:dirt")};
   bool even = false;
-  const auto start = std::chrono::steady_clock::now();
+  const double start = bench::thread_cpu_ns();
   for (auto _ : state) {
     even = !even;
     map_fill_content(world.map, ids[even ? 0 : 1]);
   }
-  const std::chrono::duration<double, std::nano> took = std::chrono::steady_clock::now() - start;
-  const double per_node = took.count() / static_cast<double>(state.iterations() * cells);
+  const double took = bench::thread_cpu_ns() - start;
+  const double per_node = took / static_cast<double>(state.iterations() * cells);
   state.SetItemsProcessed(state.iterations() * cells);
   set_ratio(state, per_node, vector_fill_ns());
 }
@@ -214,10 +217,10 @@ BENCHMARK(BM_MapSetContentWithLight)->Unit(benchmark::kMillisecond);
 void BM_MapGetContent(benchmark::State& state) {
   World world;
   map_fill_content(world.map, world.map.content_id_of("bench:stone"));
-  const auto start = std::chrono::steady_clock::now();
+  const double start = bench::thread_cpu_ns();
   for (auto _ : state) benchmark::DoNotOptimize(map_read_content(world.map));
-  const std::chrono::duration<double, std::nano> took = std::chrono::steady_clock::now() - start;
-  const double per_node = took.count() / static_cast<double>(state.iterations() * cells);
+  const double took = bench::thread_cpu_ns() - start;
+  const double per_node = took / static_cast<double>(state.iterations() * cells);
   state.SetItemsProcessed(state.iterations() * cells);
   set_ratio(state, per_node, vector_read_ns());
 }
@@ -228,10 +231,10 @@ void BM_MapGetNode(benchmark::State& state) {
   const Node nodes[4] = {
       {"bench:stone", 0, 0}, {"bench:stone", 0, 1}, {"bench:stone", 0, 2}, {"bench:stone", 0, 3}};
   map_fill(world.map, nodes);
-  const auto start = std::chrono::steady_clock::now();
+  const double start = bench::thread_cpu_ns();
   for (auto _ : state) benchmark::DoNotOptimize(map_read(world.map));
-  const std::chrono::duration<double, std::nano> took = std::chrono::steady_clock::now() - start;
-  const double per_node = took.count() / static_cast<double>(state.iterations() * cells);
+  const double took = bench::thread_cpu_ns() - start;
+  const double per_node = took / static_cast<double>(state.iterations() * cells);
   state.SetItemsProcessed(state.iterations() * cells);
   set_ratio(state, per_node, vector_read_ns());
 }
@@ -252,13 +255,13 @@ void BM_MapWriteRegion(benchmark::State& state) {
     }
   }
   int turn = 0;
-  const auto start = std::chrono::steady_clock::now();
+  const double start = bench::thread_cpu_ns();
   for (auto _ : state) {
     turn = 1 - turn;
     benchmark::DoNotOptimize(world.map.write_region(buffers[turn], engine::RegionWrite::set));
   }
-  const std::chrono::duration<double, std::nano> took = std::chrono::steady_clock::now() - start;
-  const double per_node = took.count() / static_cast<double>(state.iterations() * cells);
+  const double took = bench::thread_cpu_ns() - start;
+  const double per_node = took / static_cast<double>(state.iterations() * cells);
   state.SetItemsProcessed(state.iterations() * cells);
   set_ratio(state, per_node, vector_fill_ns());
 }
@@ -268,13 +271,13 @@ BENCHMARK(BM_MapWriteRegion)->Unit(benchmark::kMillisecond);
 void BM_MapReadRegion(benchmark::State& state) {
   World world;
   map_fill_content(world.map, world.map.content_id_of("bench:stone"));
-  const auto start = std::chrono::steady_clock::now();
+  const double start = bench::thread_cpu_ns();
   for (auto _ : state) {
     const engine::RegionBuffer r = world.map.read_region(region_min, region_max);
     benchmark::DoNotOptimize(r.content.data());
   }
-  const std::chrono::duration<double, std::nano> took = std::chrono::steady_clock::now() - start;
-  const double per_node = took.count() / static_cast<double>(state.iterations() * cells);
+  const double took = bench::thread_cpu_ns() - start;
+  const double per_node = took / static_cast<double>(state.iterations() * cells);
   state.SetItemsProcessed(state.iterations() * cells);
   set_ratio(state, per_node, vector_copy_ns());
 }

@@ -236,21 +236,21 @@ inline void gather_row(const NodeCell* cells, ContentId* content, std::uint8_t* 
   const __m128i b = _mm_loadu_si128(in + 1);
   const __m128i c = _mm_loadu_si128(in + 2);
   const __m128i d = _mm_loadu_si128(in + 3);
-  // Each lane's low half sign-extended, so the saturating pack keeps it as it is.
-  const auto id_of = [](__m128i w) { return _mm_srai_epi32(_mm_slli_epi32(w, 16), 16); };
-  const auto param1_of = [](__m128i w) {
-    return _mm_and_si128(_mm_srli_epi32(w, 16), _mm_set1_epi32(0xff));
-  };
-  const auto param2_of = [](__m128i w) { return _mm_srli_epi32(w, 24); };
+  // Each lane's halves sign-extended, so the saturating packs keep them as they are: the ids,
+  // then param1 and param2 side by side, which split by a mask and a shift.
+  const auto low_half = [](__m128i w) { return _mm_srai_epi32(_mm_slli_epi32(w, 16), 16); };
+  const auto high_half = [](__m128i w) { return _mm_srai_epi32(w, 16); };
   auto* ids = reinterpret_cast<__m128i*>(content);
-  _mm_storeu_si128(ids, _mm_packs_epi32(id_of(a), id_of(b)));
-  _mm_storeu_si128(ids + 1, _mm_packs_epi32(id_of(c), id_of(d)));
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(param1),
-                   _mm_packus_epi16(_mm_packs_epi32(param1_of(a), param1_of(b)),
-                                    _mm_packs_epi32(param1_of(c), param1_of(d))));
+  _mm_storeu_si128(ids, _mm_packs_epi32(low_half(a), low_half(b)));
+  _mm_storeu_si128(ids + 1, _mm_packs_epi32(low_half(c), low_half(d)));
+  const __m128i params_low = _mm_packs_epi32(high_half(a), high_half(b));
+  const __m128i params_high = _mm_packs_epi32(high_half(c), high_half(d));
+  const __m128i byte = _mm_set1_epi16(0xff);
+  _mm_storeu_si128(
+      reinterpret_cast<__m128i*>(param1),
+      _mm_packus_epi16(_mm_and_si128(params_low, byte), _mm_and_si128(params_high, byte)));
   _mm_storeu_si128(reinterpret_cast<__m128i*>(param2),
-                   _mm_packus_epi16(_mm_packs_epi32(param2_of(a), param2_of(b)),
-                                    _mm_packs_epi32(param2_of(c), param2_of(d))));
+                   _mm_packus_epi16(_mm_srli_epi16(params_low, 8), _mm_srli_epi16(params_high, 8)));
 #else
   for (std::size_t k = 0; k < block_size; ++k) {
     const std::uint32_t word = cell_word(cells + k);

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -471,6 +472,120 @@ TEST_F(MapTest, EveryWriteAfterASaveOrATimeStepMarksItsBlockAgain) {
   EXPECT_TRUE(map.is_block_changed(origin));
   EXPECT_THAT(map.idle_blocks({}, 1, 59), IsEmpty());
   EXPECT_EQ(map.meta({4, 0, 0}).text("k"), "");
+}
+
+// Writes along rows that cross several blocks keep each block's changed marks and quiet
+// state at hand; a save, an unload, a drop or a time step makes the next write to every one
+// of them mark it again, and a record cleared or started or a callback registered sees the
+// next change in every one of them.
+TEST_F(MapTest, RowsOfWritesAcrossBlocksKeepNoMarkOrQuietStatePastWhatEndsThem) {
+  ASSERT_TRUE(registry.register_node("test:glass", NodeDef{.sunlight_through = true}));
+  constexpr int blocks = 8;
+  const NodePos row_hi{blocks * block_size - 1, block_size - 1, block_size - 1};
+  map.load_area(origin, row_hi);
+  NodeChangeRecord& record = map.record_node_changes();
+  const ContentId stone = map.content_id_of("test:stone");
+  const ContentId wood = map.content_id_of("test:wood");
+  const ContentId glass = map.content_id_of("test:glass");
+  // Whole rows, x fastest, so each row goes through every block in turn.
+  const auto fill = [&](ContentId id) {
+    for (int z = 0; z <= row_hi.z; ++z)
+      for (int y = 0; y <= row_hi.y; ++y)
+        for (int x = 0; x <= row_hi.x; ++x) ASSERT_TRUE(map.set_content({x, y, z}, id));
+  };
+  const auto block_pos = [](int b) { return NodePos{b, 0, 0}; };
+  // One node in each block, at the same place in every one.
+  const auto write_each = [&](ContentId id, NodePos at) {
+    for (int b = 0; b < blocks; ++b) {
+      ASSERT_TRUE(map.set_content(block_min_of(block_pos(b)) + at, id));
+    }
+  };
+  const auto save_all = [&] {
+    for (int b = 0; b < blocks; ++b) map.mark_block_saved(block_pos(b));
+  };
+  const auto expect_all_changed = [&](const std::string& after) {
+    for (int b = 0; b < blocks; ++b) {
+      EXPECT_TRUE(map.is_block_changed(block_pos(b))) << "block " << b << " after " << after;
+    }
+  };
+  fill(stone);
+  fill(wood);
+  fill(stone);
+
+  save_all();
+  write_each(wood, {1, 1, 1});
+  expect_all_changed("a save");
+
+  save_all();
+  map.set_game_time(30);
+  write_each(stone, {1, 1, 1});
+  expect_all_changed("a time step");
+  EXPECT_THAT(map.idle_blocks({{100, 100, 100}}, 1, 29), IsEmpty());
+
+  // Nothing is written while unloaded.
+  ASSERT_EQ(map.unload_area(origin, row_hi), blocks);
+  for (int b = 0; b < blocks; ++b) {
+    EXPECT_FALSE(map.set_content(block_min_of(block_pos(b)) + NodePos{1, 1, 1}, wood));
+  }
+  save_all();
+  ASSERT_EQ(map.load_area(origin, row_hi), blocks);
+  EXPECT_EQ(map.get_content({1, 1, 1}), stone);
+  write_each(wood, {1, 1, 1});
+  expect_all_changed("an unload");
+
+  // Dropped and put back by the source, as storage does.
+  std::map<std::int64_t, Block> stored;
+  map.set_block_source(
+      [&](const NodePos& bp) { map.store_block(bp, stored.at(pos_key(bp)), map.game_time()); });
+  ASSERT_EQ(map.unload_area(origin, row_hi), blocks);
+  for (int b = 0; b < blocks; ++b) {
+    stored.emplace(pos_key(block_pos(b)), *map.find_block(block_pos(b)));
+    map.mark_block_saved(block_pos(b));
+    ASSERT_TRUE(map.drop_block(block_pos(b)));
+  }
+  ASSERT_EQ(map.load_area(origin, row_hi), blocks);
+  save_all();
+  write_each(stone, {1, 1, 1});
+  expect_all_changed("a drop");
+  fill(wood);
+  fill(stone);
+
+  // With the record past its positions again and holding every block, a change of what lets
+  // sunlight through still reaches it, in any block.
+  record.clear();
+  fill(wood);
+  fill(stone);
+  ASSERT_FALSE(record.sunlight_through_changed());
+  ASSERT_TRUE(map.set_content({(blocks - 1) * block_size + 9, 9, 9}, glass));
+  EXPECT_TRUE(record.sunlight_through_changed());
+
+  // Quiet writes end for every block at once.
+  std::vector<NodePos> told;
+  map.on_node_change([&](const NodePos& pos, ContentId, ContentId) { told.push_back(pos); });
+  write_each(wood, {2, 3, 4});
+  ASSERT_EQ(told.size(), static_cast<std::size_t>(blocks));
+  EXPECT_EQ(told.back(), (NodePos{(blocks - 1) * block_size + 2, 3, 4}));
+
+  record.clear();
+  write_each(stone, {2, 3, 4});
+  ASSERT_EQ(record.positions().size(), static_cast<std::size_t>(blocks));
+  EXPECT_EQ(record.positions().back(), (NodePos{(blocks - 1) * block_size + 2, 3, 4}));
+  NodeChangeRecord& second = map.record_node_changes();
+  write_each(wood, {5, 6, 7});
+  EXPECT_EQ(second.positions().size(), static_cast<std::size_t>(blocks));
+  EXPECT_EQ(record.positions().size(), static_cast<std::size_t>(2 * blocks));
+
+  // A block whose index was read takes every later change into it.
+  fill(stone);
+  for (int b = 0; b < blocks; ++b) ASSERT_NE(map.content_index(block_pos(b)), nullptr);
+  write_each(wood, {0, 0, 0});
+  for (int b = 0; b < blocks; ++b) {
+    const ContentIndex* index = map.content_index(block_pos(b));
+    ASSERT_NE(index, nullptr);
+    ASSERT_NE(index->find(wood), nullptr) << "block " << b;
+    EXPECT_EQ(index->find(wood)->count, 1) << "block " << b;
+    EXPECT_EQ(index->find(stone)->count, block_volume - 1) << "block " << b;
+  }
 }
 
 TEST_F(MapTest, LoadedBlocksIterateByZThenYThenX) {

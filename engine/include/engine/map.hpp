@@ -60,6 +60,7 @@
 namespace engine {
 
 class Log;
+class Map;
 
 // Whether two texts are equal, compared eight bytes at a time: names are short, and a write
 // by name compares its name with the last one on every call.
@@ -413,18 +414,12 @@ class NodeChangeRecord {
   // Whether a change replaced a node that lets sunlight through by one that does not, or
   // the other way round.
   [[nodiscard]] bool sunlight_through_changed() const { return sunlight_through_changed_; }
-  void clear() {
-    count_ = 0;
-    positions_.clear();
-    lo_ = empty_lo;
-    hi_ = empty_hi;
-    sunlight_through_changed_ = false;
-    *quiet_writes_ = false;  // the map looks at the record again at the next change
-  }
+  // Empties the record; the map looks at it again at the next change.
+  void clear();
 
  private:
   friend class Map;
-  explicit NodeChangeRecord(bool& quiet_writes) : quiet_writes_(&quiet_writes) {}
+  explicit NodeChangeRecord(Map& map) : map_(&map) {}
   // Past the few positions a change inside the box only reads.
   void add(const NodePos& pos, bool sunlight_through_changed) {
     if (count_ <= max_positions) {
@@ -457,7 +452,7 @@ class NodeChangeRecord {
   NodePos lo_ = empty_lo;
   NodePos hi_ = empty_hi;
   bool sunlight_through_changed_ = false;
-  bool* quiet_writes_;  // the map's Map::quiet_writes_
+  Map* map_;  // the map that fills the record
 };
 
 // What a generator writes into a block that is being made. Positions are node positions
@@ -722,7 +717,7 @@ class Map {
   // Game time in seconds; unloading records it, loading again reads the seconds stored.
   void set_game_time(double seconds) {
     game_time_ = seconds;
-    write_key_ = no_key;  // the next write marks its block with the new time
+    forget_write_slots();  // the next write marks its block with the new time
   }
   [[nodiscard]] double game_time() const { return game_time_; }
   // Replaces the generator (the default leaves new blocks all air).
@@ -799,7 +794,7 @@ class Map {
   void on_block_unload(BlockUnloadCallback fn) { unload_callbacks_.push_back(std::move(fn)); }
   void on_node_change(NodeChangeCallback fn) {
     node_change_callbacks_.push_back(std::move(fn));
-    quiet_writes_ = false;
+    end_quiet_writes();
   }
   // Starts a record of the node changes made from now on (see NodeChangeRecord), for a
   // reader that takes them in lazily rather than through a node-change callback. The map
@@ -854,6 +849,7 @@ class Map {
  private:
   friend class MetaHandle;
   friend class TimerHandle;
+  friend class NodeChangeRecord;
 
   struct Slot {
     std::unique_ptr<Block> block;
@@ -868,7 +864,14 @@ class Map {
     mutable bool index_stale = false;
     // Node changes applied to the index one by one since it was last read.
     mutable int index_changes = 0;
+    // What a change here needs while the index is stale, worked out by note_change and
+    // kept only while the slot is a kept write slot: quiet_change when nothing but the
+    // layout revision, and quiet_sunlight when that holds even for a change of what lets
+    // sunlight through.
+    std::uint8_t quiet = 0;
   };
+  static constexpr std::uint8_t quiet_change = 1;
+  static constexpr std::uint8_t quiet_sunlight = 2;
   // Node changes applied to a block's index one by one between two reads; past that the
   // index goes stale and is made again at the next read.
   static constexpr int index_changes_applied = 64;
@@ -910,22 +913,43 @@ class Map {
   }
   // The slot of the loaded block holding a node position, for a write; nullptr when not
   // loaded. Every writer reaches a block through here, so this is where it counts as changed;
-  // the slot is kept as the write slot.
+  // the slot is kept as a write slot.
   [[nodiscard]] Slot* loaded_slot_at(const NodePos& pos) {
     const NodePos bp = block_pos_of(pos);
     Slot* slot = find_slot(bp);
     if (slot == nullptr || !slot->loaded) return nullptr;
     slot->changed = true;
     slot->touched_at = game_time_;
-    write_key_ = pos_key(bp);
-    write_slot_ = slot;
-    quiet_writes_ = false;
+    keep_write_slot(pos_key(bp), *slot);
     return slot;
   }
-  // loaded_slot_at for the node writes: the write slot while it holds the position.
+  // loaded_slot_at for the node writes: a kept write slot when one holds the position.
   [[nodiscard]] Slot* write_slot_at(const NodePos& pos) {
-    if (write_key_ == pos_key(block_pos_of(pos))) return write_slot_;
+    const std::int64_t key = pos_key(block_pos_of(pos));
+    const WriteSlot& kept = write_slots_[slot_cache_index(key)];
+    if (kept.key == key) return kept.slot;
     return loaded_slot_for_write(pos);
+  }
+  // Keeps a slot just marked changed as the write slot of its place, in place of the one
+  // there (whose quiet state goes).
+  void keep_write_slot(std::int64_t key, Slot& slot) {
+    WriteSlot& kept = write_slots_[slot_cache_index(key)];
+    if (kept.slot != &slot && kept.slot != nullptr) kept.slot->quiet = 0;
+    kept = {key, &slot};
+  }
+  // Forgets every kept write slot: the next write to each block marks it again.
+  void forget_write_slots() {
+    for (WriteSlot& kept : write_slots_) {
+      if (kept.slot != nullptr) kept.slot->quiet = 0;
+      kept = {};
+    }
+  }
+  // Drops the quiet state of every kept write slot: the next change in each looks at the
+  // records and callbacks again.
+  void end_quiet_writes() {
+    for (WriteSlot& kept : write_slots_) {
+      if (kept.slot != nullptr) kept.slot->quiet = 0;
+    }
   }
   // Out of line, like write_content and note_change, and so taking the position by
   // value: the inline write keeps it in registers.
@@ -990,20 +1014,18 @@ class Map {
   bool write_content(Slot& slot, NodePos pos, ContentId id, std::uint8_t param1,
                      std::uint8_t param2, bool run_hooks, SwapParam1 param1_mode);
   // What follows a change of a node's id: the layout revision, the content index, the
-  // change records and the node-change callbacks. While writes are quiet, a change in the
-  // write slot's block needs the layout revision alone.
+  // change records and the node-change callbacks. While the slot's writes are quiet and its
+  // index stale, a change needs the layout revision alone.
   [[gnu::always_inline]] void content_changed(Slot& slot, const NodePos& pos, int index,
                                               ContentId old_id, ContentId new_id,
                                               std::uint8_t old_traits, std::uint8_t new_traits) {
     ++layout_revision_;
     const bool sunlight = ((old_traits ^ new_traits) & lets_sunlight_through) != 0;
-    if (quiet_writes_ && &slot == write_slot_ && slot.index_stale &&
-        (!sunlight || quiet_sunlight_)) {
-      return;
-    }
+    const std::uint8_t needed = sunlight ? quiet_change | quiet_sunlight : quiet_change;
+    if ((slot.quiet & needed) == needed && slot.index_stale) return;
     note_change(slot, pos, index, old_id, new_id, sunlight);
   }
-  // content_changed's index, records and callbacks; works out whether writes are quiet.
+  // content_changed's index, records and callbacks; works out the slot's quiet state.
   void note_change(Slot& slot, NodePos pos, int index, ContentId old_id, ContentId new_id,
                    bool sunlight);
   [[nodiscard]] const NodeMeta* find_meta(const NodePos& pos) const;
@@ -1046,19 +1068,21 @@ class Map {
            (slot_cache_size - 1);
   }
   mutable std::array<CachedSlot, slot_cache_size> slot_cache_{};
-  // The slot written last, by pos_key of its block, while its changed marks stand: the marks
-  // are made once for a run of writes into one block. Whatever unloads a block, drops one,
-  // clears a changed mark or moves the game time clears it.
+  // The slots written last, placed as in slot_cache_, each while its changed marks stand:
+  // the marks are made once for a run of writes into one block, and a row of writes across a
+  // few blocks finds each one kept. Whatever unloads a block, drops one, clears a changed
+  // mark or moves the game time forgets them all. A kept slot also keeps its quiet state: a
+  // change in it, while its index is stale, needs nothing but the layout revision when no
+  // node-change callback is registered and every change record is past its positions with
+  // the block inside its box (and, for a change of what lets sunlight through, has its
+  // sunlight flag set). Whatever may end that (a record cleared or started, a callback
+  // registered) drops the quiet state of every kept slot; a slot no longer kept has none.
   static constexpr std::int64_t no_key = -1;  // pos_key is never negative
-  std::int64_t write_key_ = no_key;
-  Slot* write_slot_ = nullptr;
-  // Whether a change in the write slot's block, while its index is stale, needs nothing but
-  // the layout revision: no node-change callback is registered and every change record is
-  // past its positions with the block inside its box; and with quiet_sunlight_, every record
-  // has its sunlight flag set. Made false by whatever may end that: a new write slot, a
-  // record cleared or started, a callback registered.
-  bool quiet_writes_ = false;
-  bool quiet_sunlight_ = false;
+  struct WriteSlot {
+    std::int64_t key = no_key;
+    Slot* slot = nullptr;
+  };
+  std::array<WriteSlot, slot_cache_size> write_slots_{};
   // The last loaded block read, for runs of reads; cleared when a block unloads.
   mutable std::int64_t cached_block_key_ = 0;
   mutable const Block* cached_block_ = nullptr;

@@ -138,19 +138,35 @@ void NodeChangeRecord::widen(NodePos pos) {
   hi_ = {std::max(hi_.x, pos.x), std::max(hi_.y, pos.y), std::max(hi_.z, pos.z)};
 }
 
+void NodeChangeRecord::clear() {
+  count_ = 0;
+  positions_.clear();
+  lo_ = empty_lo;
+  hi_ = empty_hi;
+  sunlight_through_changed_ = false;
+  map_->end_quiet_writes();
+}
+
 void Map::note_change(Slot& slot, NodePos pos, int index, ContentId old_id, ContentId new_id,
                       bool sunlight) {
   if (!slot.index_stale) change_index(slot, index, old_id, new_id);
-  const NodePos block_lo = block_min_of(block_pos_of(pos));
+  const NodePos bp = block_pos_of(pos);
+  const NodePos block_lo = block_min_of(bp);
   const NodePos block_hi = block_lo + NodePos{block_size - 1, block_size - 1, block_size - 1};
-  quiet_writes_ = &slot == write_slot_ && slot.index_stale && node_change_callbacks_.empty();
-  quiet_sunlight_ = true;
+  // Only a kept write slot holds a quiet state: ending quiet writes reaches it there.
+  const std::int64_t key = pos_key(bp);
+  const WriteSlot& kept = write_slots_[slot_cache_index(key)];
+  bool quiet =
+      kept.key == key && kept.slot == &slot && slot.index_stale && node_change_callbacks_.empty();
+  bool quiet_with_sunlight = true;
   for (const auto& record : change_records_) {
     record->add(pos, sunlight);
-    quiet_writes_ = quiet_writes_ && record->count() > NodeChangeRecord::max_positions &&
-                    record->holds(block_lo, block_hi);
-    quiet_sunlight_ = quiet_sunlight_ && record->sunlight_through_changed();
+    quiet = quiet && record->count() > NodeChangeRecord::max_positions &&
+            record->holds(block_lo, block_hi);
+    quiet_with_sunlight = quiet_with_sunlight && record->sunlight_through_changed();
   }
+  slot.quiet = 0;
+  if (quiet) slot.quiet = quiet_with_sunlight ? quiet_change | quiet_sunlight : quiet_change;
   // By index: a callback may register another, and the deque keeps the running one in place.
   for (std::size_t k = 0; k < node_change_callbacks_.size(); ++k) {
     node_change_callbacks_[k](pos, old_id, new_id);
@@ -158,8 +174,8 @@ void Map::note_change(Slot& slot, NodePos pos, int index, ContentId old_id, Cont
 }
 
 NodeChangeRecord& Map::record_node_changes() {
-  quiet_writes_ = false;
-  return *change_records_.emplace_back(new NodeChangeRecord(quiet_writes_));
+  end_quiet_writes();
+  return *change_records_.emplace_back(new NodeChangeRecord(*this));
 }
 
 std::uint8_t Map::refresh_traits(ContentId id) const {
@@ -429,7 +445,7 @@ int Map::unload_area(const NodePos& p1, const NodePos& p2) {
     slot->loaded = false;
     ++layout_revision_;
     cached_block_ = nullptr;
-    write_key_ = no_key;
+    forget_write_slots();
     erase_key(loaded_keys_, pos_key(bp));
     slot->index.clear();
     slot->index_stale = false;
@@ -442,11 +458,11 @@ bool Map::drop_block(const NodePos& block_pos) {
   const std::int64_t key = pos_key(block_pos);
   auto it = blocks_.find(key);
   if (it == blocks_.end() || it->second.loaded || it->second.changed) return false;
+  forget_write_slots();
   blocks_.erase(it);
   ++layout_revision_;
   slot_cache_.fill({});
   cached_block_ = nullptr;
-  write_key_ = no_key;
   dropped_.insert(key);
   return true;
 }
@@ -496,7 +512,7 @@ void Map::store_block(const NodePos& block_pos, Block block, double stored_at) {
   slot.block = std::make_unique<Block>(std::move(block));
   slot.stored_at = stored_at;
   slot.changed = false;
-  write_key_ = no_key;
+  forget_write_slots();
 }
 
 std::vector<NodePos> Map::changed_blocks() const {
@@ -514,7 +530,7 @@ bool Map::is_block_changed(const NodePos& block_pos) const {
 
 void Map::mark_block_saved(const NodePos& block_pos) {
   if (Slot* slot = find_slot(block_pos)) slot->changed = false;
-  write_key_ = no_key;
+  forget_write_slots();
 }
 
 double Map::timers_current_at(const NodePos& block_pos) const {

@@ -205,6 +205,20 @@ TEST_F(MapTest, NamesGoThroughAliasesAndUnregisteredNamesStay) {
   EXPECT_THAT(map.nodes_in_box(origin, {15, 0, 0}, {"gone:thing"}), ElementsAre(NodePos{1, 0, 0}));
 }
 
+// The map keeps a copy of the last name it resolved: a caller's text changed in place between
+// two writes is the new name.
+TEST_F(MapTest, ANameChangedInPlaceBetweenWritesIsResolvedAgain) {
+  ASSERT_TRUE(registry.register_node("test:slate", NodeDef{}));
+  Node node{"test:stone"};
+  ASSERT_TRUE(map.set_node(origin, node));
+  node.name.replace(5, 5, "slate");
+  ASSERT_TRUE(map.set_node({1, 0, 0}, node));
+  ASSERT_TRUE(map.swap_node({2, 0, 0}, node));
+  EXPECT_EQ(map.get_node(origin).name, "test:stone");
+  EXPECT_EQ(map.get_node({1, 0, 0}).name, "test:slate");
+  EXPECT_EQ(map.get_node({2, 0, 0}).name, "test:slate");
+}
+
 TEST_F(MapTest, ANameSetBeforeItsAliasExistedResolvesThroughTheAliasAfterwards) {
   ASSERT_TRUE(map.set_node(origin, {"old:stone"}));
   EXPECT_EQ(map.get_node(origin).name, "old:stone");
@@ -933,17 +947,25 @@ TEST_F(MapTest, BoxSearchAcceptsAnyCornerOrderAndListsByZYX) {
   EXPECT_EQ(map.count_in_box({15, 0, 0}, {16, 0, 0}, {"ignore"}), 1);
 }
 
-// Texts of every length up to a few words, alike and differing in any one byte or in length.
+// Texts of every length up to a few words, alike and differing in any one byte or in length,
+// compared directly and with a kept copy (kept after another text, so nothing of that stays).
 TEST(SameText, ComparesEveryByteOfTextsOfAnyLength) {
   for (std::size_t n = 0; n <= 40; ++n) {
     std::string a;
     for (std::size_t k = 0; k < n; ++k) a.push_back(static_cast<char>('a' + k % 26));
+    KeptText kept;
+    kept.assign(std::string(n, '#'));
+    kept.assign(a);
     EXPECT_TRUE(same_text(a, std::string(a))) << n;
+    EXPECT_TRUE(kept.equals(std::string(a))) << n;
     EXPECT_FALSE(same_text(a, a + "x")) << n;
+    EXPECT_FALSE(kept.equals(a + "x")) << n;
+    if (n > 0) EXPECT_FALSE(kept.equals(a.substr(1))) << n;
     for (std::size_t d = 0; d < n; ++d) {
       std::string b = a;
       b[d] = '#';
       EXPECT_FALSE(same_text(a, b)) << n << " at " << d;
+      EXPECT_FALSE(kept.equals(b)) << n << " at " << d;
     }
   }
 }

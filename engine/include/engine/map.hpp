@@ -91,6 +91,42 @@ class Map;
   return ((word(pa + before) ^ word(pb + before)) | (word(pa + last) ^ word(pb + last))) == 0;
 }
 
+namespace map_detail {
+[[nodiscard]] inline std::uint64_t load_word(const char* p) {
+  std::uint64_t w = 0;
+  std::memcpy(&w, p, sizeof w);
+  return w;
+}
+}  // namespace map_detail
+
+// A copy of a text, kept to tell whether another text equals it: a text of 8 to 16 bytes (as
+// most names are) is kept also as its first and last eight bytes, so a comparison reads two
+// words of the other text and nothing of the copy; any other length compares as same_text.
+class KeptText {
+ public:
+  void assign(const std::string& text) {
+    text_ = text;
+    const std::size_t n = text_.size();
+    in_words_ = n >= sizeof(std::uint64_t) && n <= 2 * sizeof(std::uint64_t);
+    head_ = in_words_ ? map_detail::load_word(text_.data()) : 0;
+    tail_ = in_words_ ? map_detail::load_word(text_.data() + n - sizeof(std::uint64_t)) : 0;
+  }
+  [[nodiscard]] bool equals(const std::string& text) const {
+    const std::size_t n = text.size();
+    if (n != text_.size()) return false;
+    if (!in_words_) return same_text(text, text_);
+    const char* p = text.data();
+    return ((map_detail::load_word(p) ^ head_) |
+            (map_detail::load_word(p + n - sizeof(std::uint64_t)) ^ tail_)) == 0;
+  }
+
+ private:
+  std::string text_;
+  bool in_words_ = false;
+  std::uint64_t head_ = 0;
+  std::uint64_t tail_ = 0;
+};
+
 // The world's extent: node coordinates from -world_limit to world_limit on every axis.
 inline constexpr int world_limit = 31000;
 
@@ -673,7 +709,7 @@ class Map {
   // The content id set_node stores for a name (through aliases), assigned on first use.
   [[nodiscard]] ContentId content_id_of(const std::string& name) {
     // Writers mostly set one name many times in a row: resolve it once.
-    if (cached_name_revision_ == registry_.revision() && same_text(name, cached_name_)) {
+    if (cached_name_revision_ == registry_.revision() && cached_name_.equals(name)) {
       return cached_name_id_;
     }
     return resolve_name(name);
@@ -1092,7 +1128,7 @@ class Map {
   std::uint64_t layout_revision_ = 0;
   std::unordered_set<std::int64_t> dropped_;  // pos_key of blocks handed back to storage
   // The last name set_node resolved, while the registry's names resolve as they did then.
-  std::string cached_name_;
+  KeptText cached_name_;
   ContentId cached_name_id_ = 0;
   std::uint64_t cached_name_revision_ = 0;
   std::set<std::int64_t> unreadable_;  // pos_key of blocks whose stored record is damaged

@@ -83,7 +83,7 @@ Map::~Map() = default;
 ContentId Map::resolve_name(const std::string& name) {
   cached_name_id_ = registry_.content_id(registry_.resolve_alias(name));
   cached_name_revision_ = registry_.revision();
-  cached_name_ = name;
+  cached_name_.assign(name);
   return cached_name_id_;
 }
 

@@ -887,6 +887,10 @@ class Map {
   friend class TimerHandle;
   friend class NodeChangeRecord;
 
+  // A slot's quiet states (Slot::quiet).
+  static constexpr std::uint8_t quiet_none = 0;
+  static constexpr std::uint8_t quiet_but_sunlight = 1;
+  static constexpr std::uint8_t quiet_all = 2;
   struct Slot {
     std::unique_ptr<Block> block;
     bool loaded = false;
@@ -901,13 +905,11 @@ class Map {
     // Node changes applied to the index one by one since it was last read.
     mutable int index_changes = 0;
     // What a change here needs while the index is stale, worked out by note_change and
-    // kept only while the slot is a kept write slot: quiet_change when nothing but the
-    // layout revision, and quiet_sunlight when that holds even for a change of what lets
-    // sunlight through.
-    std::uint8_t quiet = 0;
+    // kept only while the slot is a kept write slot: quiet_but_sunlight when nothing but the
+    // layout revision unless it changes what lets sunlight through, quiet_all when that holds
+    // for every change.
+    std::uint8_t quiet = quiet_none;
   };
-  static constexpr std::uint8_t quiet_change = 1;
-  static constexpr std::uint8_t quiet_sunlight = 2;
   // Node changes applied to a block's index one by one between two reads; past that the
   // index goes stale and is made again at the next read.
   static constexpr int index_changes_applied = 64;
@@ -961,22 +963,22 @@ class Map {
   }
   // loaded_slot_at for the node writes: a kept write slot when one holds the position.
   [[nodiscard]] Slot* write_slot_at(const NodePos& pos) {
-    const std::int64_t key = pos_key(block_pos_of(pos));
-    const WriteSlot& kept = write_slots_[slot_cache_index(key)];
-    if (kept.key == key) return kept.slot;
+    const NodePos bp = block_pos_of(pos);
+    const WriteSlot& kept = write_slots_[write_slot_index(bp)];
+    if (kept.key == pos_key(bp)) return kept.slot;
     return loaded_slot_for_write(pos);
   }
   // Keeps a slot just marked changed as the write slot of its place, in place of the one
   // there (whose quiet state goes).
   void keep_write_slot(std::int64_t key, Slot& slot) {
-    WriteSlot& kept = write_slots_[slot_cache_index(key)];
-    if (kept.slot != &slot && kept.slot != nullptr) kept.slot->quiet = 0;
+    WriteSlot& kept = write_slots_[write_slot_index(pos_from_key(key))];
+    if (kept.slot != &slot && kept.slot != nullptr) kept.slot->quiet = quiet_none;
     kept = {key, &slot};
   }
   // Forgets every kept write slot: the next write to each block marks it again.
   void forget_write_slots() {
     for (WriteSlot& kept : write_slots_) {
-      if (kept.slot != nullptr) kept.slot->quiet = 0;
+      if (kept.slot != nullptr) kept.slot->quiet = quiet_none;
       kept = {};
     }
   }
@@ -984,7 +986,7 @@ class Map {
   // records and callbacks again.
   void end_quiet_writes() {
     for (WriteSlot& kept : write_slots_) {
-      if (kept.slot != nullptr) kept.slot->quiet = 0;
+      if (kept.slot != nullptr) kept.slot->quiet = quiet_none;
     }
   }
   // Out of line, like write_content and note_change, and so taking the position by
@@ -1057,8 +1059,7 @@ class Map {
                                               std::uint8_t old_traits, std::uint8_t new_traits) {
     ++layout_revision_;
     const bool sunlight = ((old_traits ^ new_traits) & lets_sunlight_through) != 0;
-    const std::uint8_t needed = sunlight ? quiet_change | quiet_sunlight : quiet_change;
-    if ((slot.quiet & needed) == needed && slot.index_stale) return;
+    if (slot.quiet > std::uint8_t{sunlight} && slot.index_stale) return;
     note_change(slot, pos, index, old_id, new_id, sunlight);
   }
   // content_changed's index, records and callbacks; works out the slot's quiet state.
@@ -1119,6 +1120,12 @@ class Map {
     Slot* slot = nullptr;
   };
   std::array<WriteSlot, slot_cache_size> write_slots_{};
+  // A write slot's place, by the low bits of x ^ y ^ z of its block position (as
+  // slot_cache_index, but from the position, so a row's writes keep y ^ z at hand).
+  [[nodiscard]] static std::size_t write_slot_index(const NodePos& block_pos) {
+    return static_cast<std::size_t>(block_pos.x ^ block_pos.y ^ block_pos.z) &
+           (slot_cache_size - 1);
+  }
   // The last loaded block read, for runs of reads; cleared when a block unloads.
   mutable std::int64_t cached_block_key_ = 0;
   mutable const Block* cached_block_ = nullptr;
@@ -1132,8 +1139,24 @@ class Map {
   ContentId cached_name_id_ = 0;
   std::uint64_t cached_name_revision_ = 0;
   std::set<std::int64_t> unreadable_;  // pos_key of blocks whose stored record is damaged
-  // traits_of's table by content id, for registry revision traits_revision_.
-  mutable std::vector<std::uint8_t> traits_;
+  // traits_of's table by content id, for registry revision traits_revision_: the ids read so
+  // far, from 0 up, held in place for every id there can be, so that a write reads an id's
+  // entry at a fixed place in the map and knows the table holds it by one count.
+  class TraitsTable {
+   public:
+    [[nodiscard]] std::size_t size() const { return size_; }
+    [[nodiscard]] std::uint8_t operator[](std::size_t id) const { return traits_[id]; }
+    void clear() { size_ = 0; }
+    void push_back(std::uint8_t traits) {
+      ENGINE_ASSERT(size_ < traits_.size());
+      traits_[size_++] = traits;
+    }
+
+   private:
+    std::array<std::uint8_t, std::size_t{std::numeric_limits<ContentId>::max()} + 1> traits_{};
+    std::size_t size_ = 0;
+  };
+  mutable TraitsTable traits_;
   mutable std::uint64_t traits_revision_ = 0;
 };
 

@@ -155,7 +155,7 @@ void Map::note_change(Slot& slot, NodePos pos, int index, ContentId old_id, Cont
   const NodePos block_hi = block_lo + NodePos{block_size - 1, block_size - 1, block_size - 1};
   // Only a kept write slot holds a quiet state: ending quiet writes reaches it there.
   const std::int64_t key = pos_key(bp);
-  const WriteSlot& kept = write_slots_[slot_cache_index(key)];
+  const WriteSlot& kept = write_slots_[write_slot_index(bp)];
   bool quiet =
       kept.key == key && kept.slot == &slot && slot.index_stale && node_change_callbacks_.empty();
   bool quiet_with_sunlight = true;
@@ -165,8 +165,7 @@ void Map::note_change(Slot& slot, NodePos pos, int index, ContentId old_id, Cont
             record->holds(block_lo, block_hi);
     quiet_with_sunlight = quiet_with_sunlight && record->sunlight_through_changed();
   }
-  slot.quiet = 0;
-  if (quiet) slot.quiet = quiet_with_sunlight ? quiet_change | quiet_sunlight : quiet_change;
+  slot.quiet = !quiet ? quiet_none : quiet_with_sunlight ? quiet_all : quiet_but_sunlight;
   // By index: a callback may register another, and the deque keeps the running one in place.
   for (std::size_t k = 0; k < node_change_callbacks_.size(); ++k) {
     node_change_callbacks_[k](pos, old_id, new_id);

@@ -107,22 +107,25 @@ class KeptText {
   void assign(const std::string& text) {
     text_ = text;
     const std::size_t n = text_.size();
-    in_words_ = n >= sizeof(std::uint64_t) && n <= 2 * sizeof(std::uint64_t);
-    head_ = in_words_ ? map_detail::load_word(text_.data()) : 0;
-    tail_ = in_words_ ? map_detail::load_word(text_.data() + n - sizeof(std::uint64_t)) : 0;
+    const bool in_words = n >= sizeof(std::uint64_t) && n <= 2 * sizeof(std::uint64_t);
+    words_size_ = in_words ? n : not_in_words;
+    head_ = in_words ? map_detail::load_word(text_.data()) : 0;
+    tail_ = in_words ? map_detail::load_word(text_.data() + n - sizeof(std::uint64_t)) : 0;
   }
   [[nodiscard]] bool equals(const std::string& text) const {
     const std::size_t n = text.size();
-    if (n != text_.size()) return false;
-    if (!in_words_) return same_text(text, text_);
-    const char* p = text.data();
-    return ((map_detail::load_word(p) ^ head_) |
-            (map_detail::load_word(p + n - sizeof(std::uint64_t)) ^ tail_)) == 0;
+    if (n == words_size_) {
+      const char* p = text.data();
+      return ((map_detail::load_word(p) ^ head_) |
+              (map_detail::load_word(p + n - sizeof(std::uint64_t)) ^ tail_)) == 0;
+    }
+    return words_size_ == not_in_words && same_text(text, text_);
   }
 
  private:
+  static constexpr std::size_t not_in_words = std::numeric_limits<std::size_t>::max();
   std::string text_;
-  bool in_words_ = false;
+  std::size_t words_size_ = not_in_words;  // the size of a text kept in words
   std::uint64_t head_ = 0;
   std::uint64_t tail_ = 0;
 };

@@ -7,13 +7,11 @@
 // does.
 //
 // The map benchmarks carry a counter "x_vector": how many times slower a node through the
-// map is than a cell of the vector (for the region read: than a cell of a vector copy). The
-// map's passes are timed in thread CPU time, so that other work on a shared machine does not
-// count; the baselines are the best of five runs.
+// map is than a cell of the vector (for the region read: than a cell of a vector copy). Both
+// are timed in the thread's CPU time, so other work on a shared machine counts in neither.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -79,10 +77,9 @@ template <class Fn>
 double best_ns_per_cell(Fn&& fn) {
   double best = 0;
   for (int run = 0; run < 5; ++run) {
-    const auto start = std::chrono::steady_clock::now();
+    const double start = bench::thread_cpu_ns();
     fn();
-    const std::chrono::duration<double, std::nano> took = std::chrono::steady_clock::now() - start;
-    const double per_cell = took.count() / static_cast<double>(cells);
+    const double per_cell = (bench::thread_cpu_ns() - start) / static_cast<double>(cells);
     if (run == 0 || per_cell < best) best = per_cell;
   }
   return best;
@@ -170,8 +167,8 @@ void BM_MapSetNode(benchmark::State& state) {
       {"bench:stone", 0, 0}, {"bench:stone", 0, 1}, {"bench:stone", 0, 2}, {"bench:stone", 0, 3}};
   const double start = bench::thread_cpu_ns();
   for (auto _ : state) map_fill(world.map, nodes);
-  const double took = bench::thread_cpu_ns() - start;
-  const double per_node = took / static_cast<double>(state.iterations() * cells);
+  const double per_node =
+      (bench::thread_cpu_ns() - start) / static_cast<double>(state.iterations() * cells);
   state.SetItemsProcessed(state.iterations() * cells);
   set_ratio(state, per_node, vector_fill_ns());
 }
@@ -190,8 +187,8 @@ void BM_MapSetNodeWithLight(benchmark::State& state) {
     even = !even;
     map_fill(world.map, even ? stone : dirt);
   }
-  const double took = bench::thread_cpu_ns() - start;
-  const double per_node = took / static_cast<double>(state.iterations() * cells);
+  const double per_node =
+      (bench::thread_cpu_ns() - start) / static_cast<double>(state.iterations() * cells);
   state.SetItemsProcessed(state.iterations() * cells);
   set_ratio(state, per_node, vector_fill_ns());
 }
@@ -207,8 +204,8 @@ void BM_MapSetContentWithLight(benchmark::State& state) {
     even = !even;
     map_fill_content(world.map, ids[even ? 0 : 1]);
   }
-  const double took = bench::thread_cpu_ns() - start;
-  const double per_node = took / static_cast<double>(state.iterations() * cells);
+  const double per_node =
+      (bench::thread_cpu_ns() - start) / static_cast<double>(state.iterations() * cells);
   state.SetItemsProcessed(state.iterations() * cells);
   set_ratio(state, per_node, vector_fill_ns());
 }
@@ -219,8 +216,8 @@ void BM_MapGetContent(benchmark::State& state) {
   map_fill_content(world.map, world.map.content_id_of("bench:stone"));
   const double start = bench::thread_cpu_ns();
   for (auto _ : state) benchmark::DoNotOptimize(map_read_content(world.map));
-  const double took = bench::thread_cpu_ns() - start;
-  const double per_node = took / static_cast<double>(state.iterations() * cells);
+  const double per_node =
+      (bench::thread_cpu_ns() - start) / static_cast<double>(state.iterations() * cells);
   state.SetItemsProcessed(state.iterations() * cells);
   set_ratio(state, per_node, vector_read_ns());
 }
@@ -233,8 +230,8 @@ void BM_MapGetNode(benchmark::State& state) {
   map_fill(world.map, nodes);
   const double start = bench::thread_cpu_ns();
   for (auto _ : state) benchmark::DoNotOptimize(map_read(world.map));
-  const double took = bench::thread_cpu_ns() - start;
-  const double per_node = took / static_cast<double>(state.iterations() * cells);
+  const double per_node =
+      (bench::thread_cpu_ns() - start) / static_cast<double>(state.iterations() * cells);
   state.SetItemsProcessed(state.iterations() * cells);
   set_ratio(state, per_node, vector_read_ns());
 }
@@ -260,8 +257,8 @@ void BM_MapWriteRegion(benchmark::State& state) {
     turn = 1 - turn;
     benchmark::DoNotOptimize(world.map.write_region(buffers[turn], engine::RegionWrite::set));
   }
-  const double took = bench::thread_cpu_ns() - start;
-  const double per_node = took / static_cast<double>(state.iterations() * cells);
+  const double per_node =
+      (bench::thread_cpu_ns() - start) / static_cast<double>(state.iterations() * cells);
   state.SetItemsProcessed(state.iterations() * cells);
   set_ratio(state, per_node, vector_fill_ns());
 }
@@ -276,8 +273,8 @@ void BM_MapReadRegion(benchmark::State& state) {
     const engine::RegionBuffer r = world.map.read_region(region_min, region_max);
     benchmark::DoNotOptimize(r.content.data());
   }
-  const double took = bench::thread_cpu_ns() - start;
-  const double per_node = took / static_cast<double>(state.iterations() * cells);
+  const double per_node =
+      (bench::thread_cpu_ns() - start) / static_cast<double>(state.iterations() * cells);
   state.SetItemsProcessed(state.iterations() * cells);
   set_ratio(state, per_node, vector_copy_ns());
 }

@@ -961,7 +961,7 @@ class Map {
     if (slot == nullptr || !slot->loaded) return nullptr;
     slot->changed = true;
     slot->touched_at = game_time_;
-    keep_write_slot(pos_key(bp), *slot);
+    keep_write_slot(bp, *slot);
     return slot;
   }
   // loaded_slot_at for the node writes: a kept write slot when one holds the position.
@@ -973,10 +973,10 @@ class Map {
   }
   // Keeps a slot just marked changed as the write slot of its place, in place of the one
   // there (whose quiet state goes).
-  void keep_write_slot(std::int64_t key, Slot& slot) {
-    WriteSlot& kept = write_slots_[write_slot_index(pos_from_key(key))];
+  void keep_write_slot(const NodePos& block_pos, Slot& slot) {
+    WriteSlot& kept = write_slots_[write_slot_index(block_pos)];
     if (kept.slot != &slot && kept.slot != nullptr) kept.slot->quiet = quiet_none;
-    kept = {key, &slot};
+    kept = {pos_key(block_pos), &slot};
   }
   // Forgets every kept write slot: the next write to each block marks it again.
   void forget_write_slots() {

@@ -602,6 +602,59 @@ TEST_F(MapTest, RowsOfWritesAcrossBlocksKeepNoMarkOrQuietStatePastWhatEndsThem) 
   }
 }
 
+// Once a block's writes need nothing but the layout revision (a whole fill under a change
+// record), whatever is put in place between two writes still counts at the next one: metadata
+// and a timer, hooked nodes, a node registered since, a whole block copied over it.
+TEST_F(MapTest, QuietWritesSeeWhatChangedInTheirBlockBetweenThem) {
+  NodeChangeRecord& record = map.record_node_changes();
+  const ContentId stone = map.content_id_of("test:stone");
+  const ContentId wood = map.content_id_of("test:wood");
+  const ContentId hooked = map.content_id_of("test:hooked");
+  const auto fill = [&](ContentId id) {
+    for (int z = 0; z < block_size; ++z)
+      for (int y = 0; y < block_size; ++y)
+        for (int x = 0; x < block_size; ++x) ASSERT_TRUE(map.set_content({x, y, z}, id));
+  };
+  fill(stone);
+  fill(wood);
+  ASSERT_GT(record.count(), NodeChangeRecord::max_positions);
+
+  const NodePos at{3, 4, 5};
+  map.meta(at).set_text("owner", "ann");
+  ASSERT_TRUE(map.timer(at).start(5));
+  ASSERT_TRUE(map.set_content({6, 6, 6}, stone));
+  ASSERT_TRUE(map.swap_content(at, stone, 0, 0));
+  EXPECT_EQ(map.meta(at).text("owner"), "ann");
+  EXPECT_TRUE(map.timer(at).is_started());
+  ASSERT_TRUE(map.set_node(at, {"test:wood", 0, 0}));
+  EXPECT_TRUE(map.meta(at).empty());
+  EXPECT_FALSE(map.timer(at).is_started());
+  ASSERT_TRUE(map.set_content({7, 7, 7}, stone));
+  EXPECT_EQ(map.get_content({7, 7, 7}), stone);
+
+  ASSERT_TRUE(map.set_content({1, 1, 1}, hooked));
+  ASSERT_TRUE(map.swap_content({1, 1, 1}, stone, 0, 0));
+  ASSERT_TRUE(map.swap_content({1, 1, 1}, hooked, 0, 0));
+  ASSERT_TRUE(map.set_node({1, 1, 1}, {"test:stone", 0, 0}));
+  NodeDef late;
+  late.constructed = [this](const NodePos& p) { hooks.push_back("late " + pos_text(p)); };
+  ASSERT_TRUE(registry.register_node("test:late", std::move(late)));
+  ASSERT_TRUE(map.set_node({2, 1, 1}, {"test:late", 0, 0}));
+  EXPECT_THAT(hooks, ElementsAre("constructed (1,1,1)", "destructed (1,1,1)", "late (2,1,1)"));
+
+  // A whole air block copied over: the index starts from the copy and takes the next write.
+  ASSERT_EQ(map.load_area({16, 0, 0}, {31, 15, 15}), 1);
+  fill(stone);
+  fill(wood);
+  ASSERT_EQ(map.copy_region({16, 0, 0}, {31, 15, 15}, origin), block_volume);
+  ASSERT_TRUE(map.set_content({2, 2, 2}, stone));
+  const ContentIndex* index = map.content_index({0, 0, 0});
+  ASSERT_NE(index, nullptr);
+  ASSERT_NE(index->find(stone), nullptr);
+  EXPECT_EQ(index->find(stone)->count, 1);
+  EXPECT_EQ(index->find(content_air)->count, block_volume - 1);
+}
+
 TEST_F(MapTest, LoadedBlocksIterateByZThenYThenX) {
   map.load_area({-16, -16, -16}, {16, 0, 0});
   const std::vector<NodePos> blocks = map.loaded_blocks();

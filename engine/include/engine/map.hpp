@@ -908,10 +908,10 @@ class Map {
     // Node changes applied to the index one by one since it was last read.
     mutable int index_changes = 0;
     // What a change here needs while the index is stale, worked out by note_change and
-    // kept only while the slot is a kept write slot: quiet_but_sunlight when nothing but the
-    // layout revision unless it changes what lets sunlight through, quiet_all when that holds
-    // for every change.
-    std::uint8_t quiet = quiet_none;
+    // kept only while the slot is a kept write slot and its index stale (whatever makes the
+    // index current drops it): quiet_but_sunlight when nothing but the layout revision unless
+    // it changes what lets sunlight through, quiet_all when that holds for every change.
+    mutable std::uint8_t quiet = quiet_none;
   };
   // Node changes applied to a block's index one by one between two reads; past that the
   // index goes stale and is made again at the next read.
@@ -964,12 +964,16 @@ class Map {
     keep_write_slot(bp, *slot);
     return slot;
   }
-  // loaded_slot_at for the node writes: a kept write slot when one holds the position.
-  [[nodiscard]] Slot* write_slot_at(const NodePos& pos) {
+  // The kept write slot holding a node position; nullptr when none does.
+  [[nodiscard]] Slot* kept_write_slot(const NodePos& pos) const {
     const NodePos bp = block_pos_of(pos);
     const WriteSlot& kept = write_slots_[write_slot_index(bp)];
-    if (kept.key == pos_key(bp)) return kept.slot;
-    return loaded_slot_for_write(pos);
+    return kept.key == pos_key(bp) ? kept.slot : nullptr;
+  }
+  // loaded_slot_at for the node writes: a kept write slot when one holds the position.
+  [[nodiscard]] Slot* write_slot_at(const NodePos& pos) {
+    Slot* kept = kept_write_slot(pos);
+    return kept != nullptr ? kept : loaded_slot_at(pos);
   }
   // Keeps a slot just marked changed as the write slot of its place, in place of the one
   // there (whose quiet state goes).
@@ -992,9 +996,6 @@ class Map {
       if (kept.slot != nullptr) kept.slot->quiet = quiet_none;
     }
   }
-  // Out of line, like write_content and note_change, and so taking the position by
-  // value: the inline write keeps it in registers.
-  Slot* loaded_slot_for_write(NodePos pos);
   static void insert_key(std::vector<std::int64_t>& keys, std::int64_t key);
   static void erase_key(std::vector<std::int64_t>& keys, std::int64_t key);
   // Makes a loaded block active: its timers take the seconds they stood still.
@@ -1038,31 +1039,44 @@ class Map {
   static constexpr std::uint8_t hook_destructed = 1;
   static constexpr std::uint8_t hook_constructed = 2;
   static constexpr std::uint8_t lets_sunlight_through = 4;
+  // In the table only: the id is not read for this revision yet.
+  static constexpr std::uint8_t traits_unread = 8;
   [[nodiscard]] std::uint8_t traits_of(ContentId id) const {
-    if (traits_revision_ == registry_.revision() && id < traits_.size()) return traits_[id];
+    if (traits_revision_ == registry_.revision() && (traits_[id] & traits_unread) == 0) {
+      return traits_[id];
+    }
     return refresh_traits(id);
   }
   std::uint8_t refresh_traits(ContentId id) const;
   // content_id_of for a name other than the last one; remembers it.
   ContentId resolve_name(const std::string& name);
-  // The node writes into the loaded block's slot: the common case (no hook on the old or the
-  // new node, and under run_hooks no metadata or timer in the block) here, the rest in
-  // write_content. Always inline: a caller writing many nodes runs the common case without
-  // a call.
-  [[gnu::always_inline]] bool write_node(Slot& slot, const NodePos& pos, ContentId id,
+  // The common case of a node write into a kept write slot, done here when it holds: both
+  // ids' traits read for this revision, no hook on the old or the new node, under run_hooks
+  // no metadata or timer in the block, and a change of id needing nothing but the layout
+  // revision. False, with nothing done, otherwise: the caller then makes one call to
+  // write_id_slow or write_name_slow, which do the whole write. Always inline: a caller
+  // writing many nodes runs the common case without a call and keeps the position and params
+  // in registers.
+  [[gnu::always_inline]] bool write_kept(Slot& slot, const NodePos& pos, ContentId id,
                                          std::uint8_t param1, std::uint8_t param2, bool run_hooks,
                                          SwapParam1 param1_mode);
+  // The node writes, whole: the slot found (kept or looked up), then write_content. The
+  // position by value, so that no caller's copy of it has its address taken.
+  bool write_id_slow(NodePos pos, ContentId id, std::uint8_t param1, std::uint8_t param2,
+                     bool run_hooks, SwapParam1 param1_mode);
+  // write_id_slow for a name, resolved only where the block is loaded.
+  bool write_name_slow(NodePos pos, const Node& node, bool run_hooks, SwapParam1 param1_mode);
   bool write_content(Slot& slot, NodePos pos, ContentId id, std::uint8_t param1,
                      std::uint8_t param2, bool run_hooks, SwapParam1 param1_mode);
   // What follows a change of a node's id: the layout revision, the content index, the
-  // change records and the node-change callbacks. While the slot's writes are quiet and its
-  // index stale, a change needs the layout revision alone.
+  // change records and the node-change callbacks. While the slot's writes are quiet (so its
+  // index stale), a change needs the layout revision alone.
   [[gnu::always_inline]] void content_changed(Slot& slot, const NodePos& pos, int index,
                                               ContentId old_id, ContentId new_id,
                                               std::uint8_t old_traits, std::uint8_t new_traits) {
     ++layout_revision_;
     const bool sunlight = ((old_traits ^ new_traits) & lets_sunlight_through) != 0;
-    if (slot.quiet > std::uint8_t{sunlight} && slot.index_stale) return;
+    if (slot.quiet > std::uint8_t{sunlight}) return;
     note_change(slot, pos, index, old_id, new_id, sunlight);
   }
   // content_changed's index, records and callbacks; works out the slot's quiet state.
@@ -1144,12 +1158,16 @@ class Map {
   std::set<std::int64_t> unreadable_;  // pos_key of blocks whose stored record is damaged
   // traits_of's table by content id, for registry revision traits_revision_: the ids read so
   // far, from 0 up, held in place for every id there can be, so that a write reads an id's
-  // entry at a fixed place in the map and knows the table holds it by one count.
+  // entry at a fixed place in the map; every other entry is traits_unread.
   class TraitsTable {
    public:
     [[nodiscard]] std::size_t size() const { return size_; }
+    TraitsTable() { traits_.fill(traits_unread); }
     [[nodiscard]] std::uint8_t operator[](std::size_t id) const { return traits_[id]; }
-    void clear() { size_ = 0; }
+    void clear() {
+      std::fill_n(traits_.begin(), size_, traits_unread);
+      size_ = 0;
+    }
     void push_back(std::uint8_t traits) {
       ENGINE_ASSERT(size_ < traits_.size());
       traits_[size_++] = traits;
@@ -1163,54 +1181,70 @@ class Map {
   mutable std::uint64_t traits_revision_ = 0;
 };
 
-inline bool Map::write_node(Slot& slot, const NodePos& pos, ContentId id, std::uint8_t param1,
+inline bool Map::write_kept(Slot& slot, const NodePos& pos, ContentId id, std::uint8_t param1,
                             std::uint8_t param2, bool run_hooks, SwapParam1 param1_mode) {
+  if (traits_revision_ != registry_.revision()) return false;
   Block& block = *slot.block;
-  const int i = Block::index_of(pos);
-  NodeCell& cell = block.cells[static_cast<std::size_t>(i)];
+  NodeCell& cell = block.cells[static_cast<std::size_t>(Block::index_of(pos))];
   const NodeCell old = cell;
-  const ContentId old_id = old.content;
-  if (traits_revision_ != registry_.revision() || std::max(old_id, id) >= traits_.size()) {
-    return write_content(slot, pos, id, param1, param2, run_hooks, param1_mode);
-  }
-  const std::uint8_t old_traits = traits_[old_id];
+  const std::uint8_t old_traits = traits_[old.content];
   const std::uint8_t new_traits = traits_[id];
-  if (run_hooks && ((old_traits & hook_destructed) != 0 || (new_traits & hook_constructed) != 0 ||
-                    !block.meta.empty() || !block.timers.empty())) {
-    return write_content(slot, pos, id, param1, param2, run_hooks, param1_mode);
+  if (run_hooks) {
+    if (((old_traits & (hook_destructed | traits_unread)) |
+         (new_traits & (hook_constructed | traits_unread))) != 0 ||
+        (block.meta.size() | block.timers.size()) != 0) {
+      return false;
+    }
+  } else if (((old_traits | new_traits) & traits_unread) != 0) {
+    return false;
+  }
+  if (old.content != id) {
+    const bool sunlight = ((old_traits ^ new_traits) & lets_sunlight_through) != 0;
+    if (slot.quiet <= std::uint8_t{sunlight}) return false;
+    ++layout_revision_;
   }
   map_detail::store_cell(&cell, id, param1_mode == SwapParam1::replace ? param1 : old.param1,
                          param2);
-  if (old_id != id) content_changed(slot, pos, i, old_id, id, old_traits, new_traits);
   return true;
 }
 
-// The name is resolved only where the block is loaded.
 inline bool Map::set_node(const NodePos& pos, const Node& node) {
-  Slot* slot = write_slot_at(pos);
-  if (slot == nullptr) return false;
-  return write_node(*slot, pos, content_id_of(node.name), node.param1, node.param2, true,
-                    SwapParam1::replace);
+  Slot* slot = kept_write_slot(pos);
+  if (slot != nullptr) {
+    // The params read after the name resolved, so that none is held across its resolution.
+    const ContentId id = content_id_of(node.name);
+    if (write_kept(*slot, pos, id, node.param1, node.param2, true, SwapParam1::replace)) {
+      return true;
+    }
+  }
+  return write_name_slow(pos, node, true, SwapParam1::replace);
 }
 
 inline bool Map::set_content(const NodePos& pos, ContentId id, std::uint8_t param1,
                              std::uint8_t param2) {
-  Slot* slot = write_slot_at(pos);
-  if (slot == nullptr) return false;
-  return write_node(*slot, pos, id, param1, param2, true, SwapParam1::replace);
+  Slot* slot = kept_write_slot(pos);
+  if (slot != nullptr && write_kept(*slot, pos, id, param1, param2, true, SwapParam1::replace)) {
+    return true;
+  }
+  return write_id_slow(pos, id, param1, param2, true, SwapParam1::replace);
 }
 
 inline bool Map::swap_node(const NodePos& pos, const Node& node, SwapParam1 param1) {
-  Slot* slot = write_slot_at(pos);
-  if (slot == nullptr) return false;
-  return write_node(*slot, pos, content_id_of(node.name), node.param1, node.param2, false, param1);
+  Slot* slot = kept_write_slot(pos);
+  if (slot != nullptr) {
+    const ContentId id = content_id_of(node.name);
+    if (write_kept(*slot, pos, id, node.param1, node.param2, false, param1)) return true;
+  }
+  return write_name_slow(pos, node, false, param1);
 }
 
 inline bool Map::swap_content(const NodePos& pos, ContentId id, std::uint8_t param1,
                               std::uint8_t param2, SwapParam1 param1_mode) {
-  Slot* slot = write_slot_at(pos);
-  if (slot == nullptr) return false;
-  return write_node(*slot, pos, id, param1, param2, false, param1_mode);
+  Slot* slot = kept_write_slot(pos);
+  if (slot != nullptr && write_kept(*slot, pos, id, param1, param2, false, param1_mode)) {
+    return true;
+  }
+  return write_id_slow(pos, id, param1, param2, false, param1_mode);
 }
 
 }  // namespace engine

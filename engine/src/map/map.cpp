@@ -95,8 +95,18 @@ NodeRef Map::get_node(const NodePos& pos) const {
   return {registry_.content_name(cell.content), cell.param1, cell.param2, cell.content};
 }
 
-Map::Slot* Map::loaded_slot_for_write(NodePos pos) {
-  return loaded_slot_at(pos);
+bool Map::write_id_slow(NodePos pos, ContentId id, std::uint8_t param1, std::uint8_t param2,
+                        bool run_hooks, SwapParam1 param1_mode) {
+  Slot* slot = write_slot_at(pos);
+  if (slot == nullptr) return false;
+  return write_content(*slot, pos, id, param1, param2, run_hooks, param1_mode);
+}
+
+bool Map::write_name_slow(NodePos pos, const Node& node, bool run_hooks, SwapParam1 param1_mode) {
+  Slot* slot = write_slot_at(pos);
+  if (slot == nullptr) return false;
+  return write_content(*slot, pos, content_id_of(node.name), node.param1, node.param2, run_hooks,
+                       param1_mode);
 }
 
 bool Map::write_content(Slot& found, NodePos pos, ContentId id, std::uint8_t param1,
@@ -198,6 +208,7 @@ void Map::rebuild_index(const Slot& slot) {
   slot.index.rebuild(*slot.block);
   slot.index_stale = false;
   slot.index_changes = 0;
+  slot.quiet = quiet_none;
 }
 
 void Map::change_index(Slot& slot, int index, ContentId from, ContentId to) {

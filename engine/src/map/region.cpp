@@ -648,6 +648,7 @@ long long Map::copy_block_part(const NodePos& block_pos, const NodePos& to, cons
         slot->index = current_index(*whole_source);
         slot->index_stale = false;
         slot->index_changes = 0;
+        slot->quiet = quiet_none;
       }
     } else {
       rebuild_index(*slot);

@@ -1061,11 +1061,13 @@ class Map {
                                          std::uint8_t param1, std::uint8_t param2, bool run_hooks,
                                          SwapParam1 param1_mode);
   // The node writes, whole: the slot found (kept or looked up), then write_content. The
-  // position by value, so that no caller's copy of it has its address taken.
-  bool write_id_slow(NodePos pos, ContentId id, std::uint8_t param1, std::uint8_t param2,
+  // position comes as its three coordinates, so that a caller passes them in registers as
+  // they are, with no copy of the position made for the call.
+  bool write_id_slow(int x, int y, int z, ContentId id, std::uint8_t param1, std::uint8_t param2,
                      bool run_hooks, SwapParam1 param1_mode);
   // write_id_slow for a name, resolved only where the block is loaded.
-  bool write_name_slow(NodePos pos, const Node& node, bool run_hooks, SwapParam1 param1_mode);
+  bool write_name_slow(int x, int y, int z, const Node& node, bool run_hooks,
+                       SwapParam1 param1_mode);
   bool write_content(Slot& slot, NodePos pos, ContentId id, std::uint8_t param1,
                      std::uint8_t param2, bool run_hooks, SwapParam1 param1_mode);
   // What follows a change of a node's id: the layout revision, the content index, the
@@ -1217,7 +1219,7 @@ inline bool Map::set_node(const NodePos& pos, const Node& node) {
       return true;
     }
   }
-  return write_name_slow(pos, node, true, SwapParam1::replace);
+  return write_name_slow(pos.x, pos.y, pos.z, node, true, SwapParam1::replace);
 }
 
 inline bool Map::set_content(const NodePos& pos, ContentId id, std::uint8_t param1,
@@ -1226,7 +1228,7 @@ inline bool Map::set_content(const NodePos& pos, ContentId id, std::uint8_t para
   if (slot != nullptr && write_kept(*slot, pos, id, param1, param2, true, SwapParam1::replace)) {
     return true;
   }
-  return write_id_slow(pos, id, param1, param2, true, SwapParam1::replace);
+  return write_id_slow(pos.x, pos.y, pos.z, id, param1, param2, true, SwapParam1::replace);
 }
 
 inline bool Map::swap_node(const NodePos& pos, const Node& node, SwapParam1 param1) {
@@ -1235,7 +1237,7 @@ inline bool Map::swap_node(const NodePos& pos, const Node& node, SwapParam1 para
     const ContentId id = content_id_of(node.name);
     if (write_kept(*slot, pos, id, node.param1, node.param2, false, param1)) return true;
   }
-  return write_name_slow(pos, node, false, param1);
+  return write_name_slow(pos.x, pos.y, pos.z, node, false, param1);
 }
 
 inline bool Map::swap_content(const NodePos& pos, ContentId id, std::uint8_t param1,
@@ -1244,7 +1246,7 @@ inline bool Map::swap_content(const NodePos& pos, ContentId id, std::uint8_t par
   if (slot != nullptr && write_kept(*slot, pos, id, param1, param2, false, param1_mode)) {
     return true;
   }
-  return write_id_slow(pos, id, param1, param2, false, param1_mode);
+  return write_id_slow(pos.x, pos.y, pos.z, id, param1, param2, false, param1_mode);
 }
 
 }  // namespace engine

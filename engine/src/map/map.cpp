@@ -95,14 +95,17 @@ NodeRef Map::get_node(const NodePos& pos) const {
   return {registry_.content_name(cell.content), cell.param1, cell.param2, cell.content};
 }
 
-bool Map::write_id_slow(NodePos pos, ContentId id, std::uint8_t param1, std::uint8_t param2,
+bool Map::write_id_slow(int x, int y, int z, ContentId id, std::uint8_t param1, std::uint8_t param2,
                         bool run_hooks, SwapParam1 param1_mode) {
+  const NodePos pos{x, y, z};
   Slot* slot = write_slot_at(pos);
   if (slot == nullptr) return false;
   return write_content(*slot, pos, id, param1, param2, run_hooks, param1_mode);
 }
 
-bool Map::write_name_slow(NodePos pos, const Node& node, bool run_hooks, SwapParam1 param1_mode) {
+bool Map::write_name_slow(int x, int y, int z, const Node& node, bool run_hooks,
+                          SwapParam1 param1_mode) {
+  const NodePos pos{x, y, z};
   Slot* slot = write_slot_at(pos);
   if (slot == nullptr) return false;
   return write_content(*slot, pos, content_id_of(node.name), node.param1, node.param2, run_hooks,

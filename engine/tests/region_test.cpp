@@ -89,6 +89,21 @@ TEST_F(RegionTest, UnloadedBlocksReadIgnoreWithParamsZeroAndNoMetadata) {
   EXPECT_TRUE(map.read_region({31, 0, 0}, {31, 0, 0}).meta.empty());  // nodes only
 }
 
+TEST_F(RegionTest, UnloadedCellsReadParamsZeroWhereAnEarlierBufferLeftOthers) {
+  // A buffer of set params dropped first, so the next one may grow into its memory.
+  RegionBuffer lit = filled({0, 0, 0}, {31, 15, 15}, "test:stone", 9);
+  std::fill(lit.param1.begin(), lit.param1.end(), std::uint8_t{7});
+  static_cast<void>(map.write_region(lit, RegionWrite::set));
+  static_cast<void>(map.read_region({0, 0, 0}, {31, 15, 15}));
+  const RegionBuffer r = map.read_region({16, 0, 0}, {47, 15, 15});
+  for (std::size_t i = 0; i < r.cells(); ++i) {
+    const bool loaded = r.offset(i).x < 16;
+    ASSERT_EQ(r.content[i], loaded ? map.content_id_of("test:stone") : content_ignore) << i;
+    ASSERT_EQ(r.param1[i], loaded ? 7 : 0) << i;
+    ASSERT_EQ(r.param2[i], loaded ? 9 : 0) << i;
+  }
+}
+
 TEST_F(RegionTest, ARoundTripCarriesContentParamsMetadataInventoriesAndTimers) {
   map.set_node({14, 3, 4}, {"test:stone", 7, 3});
   map.meta({14, 3, 4}).set_text("owner", "ann");

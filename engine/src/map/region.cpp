@@ -143,6 +143,18 @@ void copy_rows(const Block& block, int from, int rows, std::size_t length, Conte
   }
 }
 
+// Asks for the cells of a block's plane at z (only the low bits count) to be brought into
+// cache, line by line.
+void prefetch_plane(const Block& block, int z) {
+  constexpr std::size_t plane_cells = std::size_t{block_size} * block_size;
+  constexpr std::size_t line = 64;
+  const auto* first = reinterpret_cast<const char*>(
+      &block.cells[static_cast<std::size_t>(z & (block_size - 1)) * plane_cells]);
+  for (std::size_t at = 0; at < plane_cells * sizeof(NodeCell); at += line) {
+    __builtin_prefetch(first + at);
+  }
+}
+
 // Whether every id of a run equals id: an or of xors, which the compiler vectorizes, with
 // whole block rows unrolled.
 bool all_equal(const ContentId* ids, std::size_t length, ContentId id) {
@@ -263,12 +275,18 @@ RegionBuffer Map::read_region(const NodePos& p1, const NodePos& p2, RegionData d
         const auto length =
             static_cast<std::size_t>(std::min(hi.x, min_x + block_size - 1) - x0) + 1;
         const Block* block = block_at(bx, by, (z0 >> 4) - block_lo.z);
+        // The block read next, asked for ahead plane by plane, so its cells arrive while
+        // this one's are moved.
+        const Block* next = bx + 1 < blocks.x   ? block_at(bx + 1, by, (z0 >> 4) - block_lo.z)
+                            : by + 1 < blocks.y ? block_at(0, by + 1, (z0 >> 4) - block_lo.z)
+                                                : nullptr;
         for (int z = z0; z <= z1; ++z) {
+          if (next != nullptr) prefetch_plane(*next, z);
           const std::size_t to = static_cast<std::size_t>(z - z0) * plane + at;
           if (block == nullptr) {
             for (int y = y0; y <= y1; ++y) {  // ignore, params 0 as made
-              std::fill_n(&content[to + static_cast<std::size_t>(y - y0) * row_length], length,
-                          content_ignore);
+              const std::size_t row = to + static_cast<std::size_t>(y - y0) * row_length;
+              std::fill_n(&content[row], length, content_ignore);
             }
           } else if (length == block_size) {
             copy_rows<block_size>(*block, Block::index_of({x0, y0, z}), y1 - y0 + 1, block_size,

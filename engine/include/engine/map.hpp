@@ -62,6 +62,14 @@ namespace engine {
 class Log;
 class Map;
 
+namespace map_detail {
+[[nodiscard]] inline std::uint64_t load_word(const char* p) {
+  std::uint64_t w = 0;
+  std::memcpy(&w, p, sizeof w);
+  return w;
+}
+}  // namespace map_detail
+
 // Whether two texts are equal, compared eight bytes at a time: names are short, and a write
 // by name compares its name with the last one on every call.
 [[nodiscard]] inline bool same_text(const std::string& a, const std::string& b) {
@@ -69,11 +77,7 @@ class Map;
   if (n != b.size()) return false;
   const char* pa = a.data();
   const char* pb = b.data();
-  const auto word = [](const char* p) {
-    std::uint64_t w = 0;
-    std::memcpy(&w, p, sizeof w);
-    return w;
-  };
+  using map_detail::load_word;
   constexpr std::size_t w = sizeof(std::uint64_t);
   if (n < w) {
     for (std::size_t k = 0; k < n; ++k) {
@@ -84,20 +88,13 @@ class Map;
   // Whole words, the last one ending at the last byte (it may overlap the one before); most
   // names take two, compared at once.
   for (std::size_t k = 0; k + 2 * w < n; k += w) {
-    if (word(pa + k) != word(pb + k)) return false;
+    if (load_word(pa + k) != load_word(pb + k)) return false;
   }
   const std::size_t last = n - w;
   const std::size_t before = n > 2 * w ? n - 2 * w : 0;
-  return ((word(pa + before) ^ word(pb + before)) | (word(pa + last) ^ word(pb + last))) == 0;
+  return ((load_word(pa + before) ^ load_word(pb + before)) |
+          (load_word(pa + last) ^ load_word(pb + last))) == 0;
 }
-
-namespace map_detail {
-[[nodiscard]] inline std::uint64_t load_word(const char* p) {
-  std::uint64_t w = 0;
-  std::memcpy(&w, p, sizeof w);
-  return w;
-}
-}  // namespace map_detail
 
 // A copy of a text, kept to tell whether another text equals it: a text of 8 to 16 bytes (as
 // most names are) is kept also as its first and last eight bytes, so a comparison reads two

@@ -44,8 +44,10 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <type_traits>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #if defined(__SSE2__)
@@ -346,6 +348,13 @@ inline void scatter_cells(const ContentId* content, const std::uint8_t* param1,
   for (std::size_t k = rows_end; k < n; ++k) cells[k] = NodeCell{content[k], param1[k], param2[k]};
 }
 
+// gather_cells for rows of a block: rows runs of length cells (1 to block_size), each
+// block_size cells after the last, into arrays where each run lies stride entries after the
+// last. Whole rows are split with the widest moves the CPU offers, chosen on each call.
+void gather_block_rows(const NodeCell* cells, std::size_t rows, std::size_t length,
+                       ContentId* content, std::uint8_t* param1, std::uint8_t* param2,
+                       std::size_t stride);
+
 // Whether one of n cells holds a content id other than id: the cells read as words and an or
 // of xors, whole rows in vector steps.
 [[nodiscard]] inline bool holds_other_content(const NodeCell* cells, std::size_t n, ContentId id) {
@@ -552,6 +561,112 @@ enum class RegionData { nodes, with_meta };
 // param1 from the buffer).
 enum class RegionWrite { set, swap };
 
+// One field of a bulk buffer's cells (content ids, param1 or param2) in one array: the part
+// of a std::vector's interface buffers use, plus resize_for_overwrite, which adds cells
+// without setting them, for a buffer about to be written whole. Fills and copies go in bulk
+// moves.
+template <class T>
+class CellArray {
+  static_assert(std::is_trivially_copyable_v<T> && std::has_unique_object_representations_v<T>);
+
+ public:
+  using value_type = T;
+  using iterator = T*;
+  using const_iterator = const T*;
+
+  CellArray() = default;
+  CellArray(std::size_t n, T value) { resize(n, value); }
+  CellArray(const CellArray& other) { copy_from(other); }
+  CellArray(CellArray&& other) noexcept { swap(other); }
+  CellArray& operator=(const CellArray& other) {
+    if (this != &other) copy_from(other);
+    return *this;
+  }
+  CellArray& operator=(CellArray&& other) noexcept {
+    CellArray taken(std::move(other));
+    swap(taken);
+    return *this;
+  }
+  ~CellArray() = default;
+
+  [[nodiscard]] T* data() { return cells_.get(); }
+  [[nodiscard]] const T* data() const { return cells_.get(); }
+  [[nodiscard]] std::size_t size() const { return size_; }
+  [[nodiscard]] bool empty() const { return size_ == 0; }
+  [[nodiscard]] std::size_t capacity() const { return capacity_; }
+  [[nodiscard]] T& operator[](std::size_t i) { return cells_[i]; }
+  [[nodiscard]] const T& operator[](std::size_t i) const { return cells_[i]; }
+  [[nodiscard]] T* begin() { return data(); }
+  [[nodiscard]] T* end() { return data() + size_; }
+  [[nodiscard]] const T* begin() const { return data(); }
+  [[nodiscard]] const T* end() const { return data() + size_; }
+
+  void reserve(std::size_t n) {
+    if (n > capacity_) reallocate(n);
+  }
+  // n cells: those kept keep their values, those added hold value.
+  void resize(std::size_t n, T value = T{}) {
+    const std::size_t old = size_;
+    resize_for_overwrite(n);
+    if (n > old) fill(data() + old, n - old, value);
+  }
+  // n cells: those kept keep their values, those added hold none set; every one is written
+  // before it is read.
+  void resize_for_overwrite(std::size_t n) {
+    if (n > capacity_) reallocate(std::max(n, 2 * capacity_));
+    size_ = n;
+  }
+  // n cells of value.
+  void assign(std::size_t n, T value) {
+    size_ = 0;
+    resize(n, value);
+  }
+  // n more cells of value.
+  void append(std::size_t n, T value) { resize(size_ + n, value); }
+
+  friend bool operator==(const CellArray& a, const CellArray& b) {
+    return a.size_ == b.size_ &&
+           (a.size_ == 0 || std::memcmp(a.data(), b.data(), a.size_ * sizeof(T)) == 0);
+  }
+
+ private:
+  void swap(CellArray& other) noexcept {
+    std::swap(cells_, other.cells_);
+    std::swap(size_, other.size_);
+    std::swap(capacity_, other.capacity_);
+  }
+  void reallocate(std::size_t capacity) {
+    auto cells = std::make_unique_for_overwrite<T[]>(capacity);
+    if (size_ != 0) std::memcpy(cells.get(), data(), size_ * sizeof(T));
+    cells_ = std::move(cells);
+    capacity_ = capacity;
+  }
+  void copy_from(const CellArray& other) {
+    size_ = 0;
+    resize_for_overwrite(other.size_);
+    if (size_ != 0) std::memcpy(data(), other.data(), size_ * sizeof(T));
+  }
+  // Bytes go in one memset, wider cells as a pattern of 16 bytes stored along the array.
+  static void fill(T* to, std::size_t n, T value) {
+    if constexpr (sizeof(T) == 1) {
+      std::memset(to, static_cast<unsigned char>(value), n);
+    } else {
+      static_assert(16 % sizeof(T) == 0);
+      std::array<T, 16 / sizeof(T)> pattern;
+      pattern.fill(value);
+      std::size_t k = 0;
+      for (; k + pattern.size() <= n; k += pattern.size()) {
+        std::memcpy(to + k, pattern.data(), sizeof pattern);
+      }
+      for (; k < n; ++k) to[k] = value;
+    }
+  }
+
+  std::unique_ptr<T[]> cells_;
+  std::size_t size_ = 0;
+  std::size_t capacity_ = 0;
+};
+
 // A box of cells copied out of the map or to be written into it. Cells lie in (z, y, x)
 // order: the cell at offset (x, y, z) from lo has index (z * size.y + y) * size.x + x, the
 // index of meta and timers too, which hold entries only for cells that have them. A cell of
@@ -560,9 +675,9 @@ enum class RegionWrite { set, swap };
 struct RegionBuffer {
   NodePos lo;
   NodePos size;  // at least 1 on every axis
-  std::vector<ContentId> content;
-  std::vector<std::uint8_t> param1;
-  std::vector<std::uint8_t> param2;
+  CellArray<ContentId> content;
+  CellArray<std::uint8_t> param1;
+  CellArray<std::uint8_t> param2;
   std::map<std::size_t, NodeMeta> meta;
   std::map<std::size_t, NodeTimer> timers;
 

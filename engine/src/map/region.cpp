@@ -4,6 +4,10 @@
 #include <cstring>
 #include <utility>
 
+#if defined(__x86_64__) || defined(__i386__)
+#include <tmmintrin.h>
+#endif
+
 #include "engine/map.hpp"
 
 namespace engine {
@@ -128,21 +132,6 @@ bool contents_differ(const NodeCell* a, const NodeCell* b, std::size_t n) {
   return (differ & 0xffffU) != 0;
 }
 
-// Copies rows of a block (rows cells long, the first at index from, one after another) to
-// rows stride cells apart; Length, when not 0, is the length known to the compiler.
-template <std::size_t Length>
-void copy_rows(const Block& block, int from, int rows, std::size_t length, ContentId* content,
-               std::uint8_t* param1, std::uint8_t* param2, std::size_t stride) {
-  const std::size_t n = Length != 0 ? Length : length;
-  auto at = static_cast<std::size_t>(from);
-  for (int row = 0; row < rows; ++row, at += block_size) {
-    gather_cells(&block.cells[at], n, content, param1, param2);
-    content += stride;
-    param1 += stride;
-    param2 += stride;
-  }
-}
-
 // Asks for the cells of a block's plane at z (only the low bits count) to be brought into
 // cache, line by line.
 void prefetch_plane(const Block& block, int z) {
@@ -167,12 +156,7 @@ bool all_equal(const ContentId* ids, std::size_t length, ContentId id) {
   return differ == 0;
 }
 
-std::size_t box_cells(const RegionBuffer& r) {
-  return static_cast<std::size_t>(r.size.x) * static_cast<std::size_t>(r.size.y) *
-         static_cast<std::size_t>(r.size.z);
-}
-
-// A box (corners in any order) with room for its cells and none in place yet.
+// A box (corners in any order) with its cells in place but none set yet.
 RegionBuffer unfilled(const NodePos& p1, const NodePos& p2) {
   RegionBuffer r;
   r.lo = {std::min(p1.x, p2.x), std::min(p1.y, p2.y), std::min(p1.z, p2.z)};
@@ -183,9 +167,9 @@ RegionBuffer unfilled(const NodePos& p1, const NodePos& p2) {
   const auto cells = static_cast<std::size_t>(r.size.x) * static_cast<std::size_t>(r.size.y) *
                      static_cast<std::size_t>(r.size.z);
   ENGINE_ASSERT(cells <= (std::size_t{1} << 34));
-  r.content.reserve(cells);
-  r.param1.reserve(cells);
-  r.param2.reserve(cells);
+  r.content.resize_for_overwrite(cells);
+  r.param1.resize_for_overwrite(cells);
+  r.param2.resize_for_overwrite(cells);
   return r;
 }
 
@@ -202,17 +186,61 @@ void for_each_in_order(int a, int b, int shift, Fn&& fn) {
 
 }  // namespace
 
+#if defined(__x86_64__) || defined(__i386__)
+namespace {
+
+// A whole row split with byte shuffles: each vector of four cells reordered to its four ids,
+// four param1 and four param2, then the vectors' pieces joined.
+[[gnu::target("ssse3")]] void gather_row_ssse3(const NodeCell* cells, ContentId* content,
+                                               std::uint8_t* param1, std::uint8_t* param2) {
+  const __m128i order = _mm_setr_epi8(0, 1, 4, 5, 8, 9, 12, 13, 2, 6, 10, 14, 3, 7, 11, 15);
+  const auto* in = reinterpret_cast<const __m128i*>(cells);
+  const __m128i a = _mm_shuffle_epi8(_mm_loadu_si128(in), order);
+  const __m128i b = _mm_shuffle_epi8(_mm_loadu_si128(in + 1), order);
+  const __m128i c = _mm_shuffle_epi8(_mm_loadu_si128(in + 2), order);
+  const __m128i d = _mm_shuffle_epi8(_mm_loadu_si128(in + 3), order);
+  auto* ids = reinterpret_cast<__m128i*>(content);
+  _mm_storeu_si128(ids, _mm_unpacklo_epi64(a, b));
+  _mm_storeu_si128(ids + 1, _mm_unpacklo_epi64(c, d));
+  // The params of a and b, then of c and d, as param1 of each and param2 of each.
+  const __m128i params_ab = _mm_unpackhi_epi32(a, b);
+  const __m128i params_cd = _mm_unpackhi_epi32(c, d);
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(param1), _mm_unpacklo_epi64(params_ab, params_cd));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(param2), _mm_unpackhi_epi64(params_ab, params_cd));
+}
+
+[[gnu::target("ssse3")]] void gather_rows_ssse3(const NodeCell* cells, std::size_t rows,
+                                                ContentId* content, std::uint8_t* param1,
+                                                std::uint8_t* param2, std::size_t stride) {
+  for (std::size_t row = 0; row < rows; ++row) {
+    gather_row_ssse3(cells + row * block_size, content + row * stride, param1 + row * stride,
+                     param2 + row * stride);
+  }
+}
+
+}  // namespace
+#endif
+
+void gather_block_rows(const NodeCell* cells, std::size_t rows, std::size_t length,
+                       ContentId* content, std::uint8_t* param1, std::uint8_t* param2,
+                       std::size_t stride) {
+  ENGINE_ASSERT(length >= 1 && length <= block_size);
+#if defined(__x86_64__) || defined(__i386__)
+  if (length == block_size && __builtin_cpu_supports("ssse3")) {
+    gather_rows_ssse3(cells, rows, content, param1, param2, stride);
+    return;
+  }
+#endif
+  for (std::size_t row = 0; row < rows; ++row) {
+    gather_cells(cells + row * block_size, length, content + row * stride, param1 + row * stride,
+                 param2 + row * stride);
+  }
+}
+
 RegionBuffer RegionBuffer::blank(const NodePos& p1, const NodePos& p2, ContentId id) {
   RegionBuffer r = unfilled(p1, p2);
-  const std::size_t cells = box_cells(r);
-  // A chunk of the id made once, then appended whole: a copy in wide moves, where a fill of
-  // two-byte cells goes cell by cell.
-  const std::vector<ContentId> chunk(std::min(cells, std::size_t{block_volume}), id);
-  while (r.content.size() < cells) {
-    const std::size_t n = std::min(chunk.size(), cells - r.content.size());
-    r.content.insert(r.content.end(), chunk.begin(),
-                     chunk.begin() + static_cast<std::ptrdiff_t>(n));
-  }
+  const std::size_t cells = r.cells();
+  r.content.assign(cells, id);
   r.param1.assign(cells, 0);
   r.param2.assign(cells, 0);
   return r;
@@ -226,7 +254,7 @@ NodePos RegionBuffer::offset(std::size_t index) const {
 }
 
 RegionBuffer Map::read_region(const NodePos& p1, const NodePos& p2, RegionData data) const {
-  // The rows of each block copied straight into the buffer, which grows by a few planes.
+  // The rows of each block copied straight into the buffer, every cell written once.
   RegionBuffer r = unfilled(p1, p2);
   const NodePos hi = r.hi();
   const NodePos block_lo = block_pos_of(r.lo);
@@ -246,20 +274,15 @@ RegionBuffer Map::read_region(const NodePos& p1, const NodePos& p2, RegionData d
       for (int bx = 0; bx < blocks.x; ++bx) {
         block_at(bx, by, bz) = loaded_block(block_lo + NodePos{bx, by, bz});
       }
-  // A few planes at a time, so each block is read in long runs and the planes' cells stay in
-  // cache from being made (zero, the cheapest to make) to being written: as many as take
-  // about 256 KiB, and no more than reach the next layer of blocks.
+  // A few planes at a time, so each block is read in long runs and the planes written stay
+  // in cache: as many as take about 256 KiB, and no more than reach the next layer of blocks.
   const auto row_length = static_cast<std::size_t>(r.size.x);
   const std::size_t plane = row_length * static_cast<std::size_t>(r.size.y);
   const std::size_t planes = std::clamp<std::size_t>(
       (std::size_t{256} << 10) / (plane * (sizeof(ContentId) + 2)), 1, block_size);
   for (int z0 = r.lo.z; z0 <= hi.z;) {
     const int z1 = std::min({hi.z, z0 + static_cast<int>(planes) - 1, (z0 | (block_size - 1))});
-    const std::size_t base = r.content.size();
-    const std::size_t grown = base + static_cast<std::size_t>(z1 - z0 + 1) * plane;
-    r.content.resize(grown);
-    r.param1.resize(grown);
-    r.param2.resize(grown);
+    const std::size_t base = static_cast<std::size_t>(z0 - r.lo.z) * plane;
     ContentId* const content = &r.content[base];
     std::uint8_t* const param1 = &r.param1[base];
     std::uint8_t* const param2 = &r.param2[base];
@@ -284,16 +307,16 @@ RegionBuffer Map::read_region(const NodePos& p1, const NodePos& p2, RegionData d
           if (next != nullptr) prefetch_plane(*next, z);
           const std::size_t to = static_cast<std::size_t>(z - z0) * plane + at;
           if (block == nullptr) {
-            for (int y = y0; y <= y1; ++y) {  // ignore, params 0 as made
+            for (int y = y0; y <= y1; ++y) {  // ignore with params 0
               const std::size_t row = to + static_cast<std::size_t>(y - y0) * row_length;
               std::fill_n(&content[row], length, content_ignore);
+              std::fill_n(&param1[row], length, 0);
+              std::fill_n(&param2[row], length, 0);
             }
-          } else if (length == block_size) {
-            copy_rows<block_size>(*block, Block::index_of({x0, y0, z}), y1 - y0 + 1, block_size,
-                                  &content[to], &param1[to], &param2[to], row_length);
           } else {
-            copy_rows<0>(*block, Block::index_of({x0, y0, z}), y1 - y0 + 1, length, &content[to],
-                         &param1[to], &param2[to], row_length);
+            gather_block_rows(&block->cells[static_cast<std::size_t>(Block::index_of({x0, y0, z}))],
+                              static_cast<std::size_t>(y1 - y0 + 1), length, &content[to],
+                              &param1[to], &param2[to], row_length);
           }
         }
         at += length;

@@ -232,9 +232,9 @@ RegionBuffer RegionRuns::expand() const {
   b.param1.reserve(n);
   b.param2.reserve(n);
   for (const RegionRun& run : runs) {
-    b.content.insert(b.content.end(), run.length, run.id);
-    b.param1.insert(b.param1.end(), run.length, run.param1);
-    b.param2.insert(b.param2.end(), run.length, run.param2);
+    b.content.append(run.length, run.id);
+    b.param1.append(run.length, run.param1);
+    b.param2.append(run.length, run.param2);
   }
   ENGINE_ASSERT(b.content.size() == n);
   b.meta = meta;

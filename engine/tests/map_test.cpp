@@ -80,6 +80,82 @@ TEST(NodeCells, GatherAndScatterMoveEveryFieldOfEveryCell) {
   }
 }
 
+// Rows of a block gathered into strided arrays, against the same moves made cell by cell:
+// whole and part rows from several starts, one row and many, with room between the runs that
+// stays untouched.
+TEST(NodeCells, BlockRowsGatherAsTheCellByCellCopy) {
+  Block block;
+  for (std::size_t i = 0; i < block.cells.size(); ++i) {
+    block.cells[i] = NodeCell{static_cast<ContentId>(0x9100 + i), static_cast<std::uint8_t>(i * 7),
+                              static_cast<std::uint8_t>(255 - i)};
+  }
+  struct Case {
+    std::size_t start, rows, length, stride;
+  };
+  for (const Case& c :
+       {Case{0, 1, 16, 16}, Case{0, 16, 16, 16}, Case{256, 16, 16, 35}, Case{3, 5, 13, 17},
+        Case{7, 2, 1, 1}, Case{4080, 1, 16, 40}, Case{1029, 11, 11, 128}, Case{0, 256, 16, 16}}) {
+    const std::size_t n = (c.rows - 1) * c.stride + c.length;
+    std::vector<ContentId> content(n + 1, 1);  // one more, which stays untouched
+    std::vector<std::uint8_t> param1(n + 1, 1);
+    std::vector<std::uint8_t> param2(n + 1, 1);
+    gather_block_rows(&block.cells[c.start], c.rows, c.length, content.data(), param1.data(),
+                      param2.data(), c.stride);
+    for (std::size_t k = 0; k <= n; ++k) {
+      const std::size_t row = k / c.stride;
+      const std::size_t x = k % c.stride;
+      const NodeCell expected =
+          k < n && x < c.length ? block.cells[c.start + row * block_size + x] : NodeCell{1, 1, 1};
+      ASSERT_EQ((NodeCell{content[k], param1[k], param2[k]}), expected)
+          << c.start << " " << c.rows << " " << c.length << " " << c.stride << " at " << k;
+    }
+  }
+}
+
+// A cell array keeps its cells across growth, sets added cells only where asked, and copies,
+// moves and compares as the cells it holds.
+TEST(CellArrays, GrowCopyAndCompareAsTheirCells) {
+  CellArray<ContentId> a(5, 7);
+  EXPECT_THAT(a, ElementsAre(7, 7, 7, 7, 7));
+  a.resize(7);  // added cells are 0
+  EXPECT_THAT(a, ElementsAre(7, 7, 7, 7, 7, 0, 0));
+  a[1] = 3;
+  a.resize_for_overwrite(5000);  // past its room: the cells kept keep their values
+  ASSERT_EQ(a.size(), 5000u);
+  EXPECT_EQ(a[0], 7);
+  EXPECT_EQ(a[1], 3);
+  EXPECT_EQ(a[6], 0);
+  a.resize(3);
+  a.append(20, 9);  // a pattern's length and more
+  a.append(1, 2);
+  ASSERT_EQ(a.size(), 24u);
+  EXPECT_EQ(a[2], 7);
+  for (std::size_t k = 3; k < 23; ++k) EXPECT_EQ(a[k], 9) << k;
+  EXPECT_EQ(a[23], 2);
+
+  const CellArray<ContentId> copy = a;
+  EXPECT_EQ(copy, a);
+  CellArray<ContentId> other(24, 9);
+  EXPECT_NE(other, a);
+  other = copy;
+  EXPECT_EQ(other, a);
+  other[23] = 1;
+  EXPECT_NE(other, a);
+  EXPECT_NE(CellArray<ContentId>(23, 9), CellArray<ContentId>(24, 9));
+  EXPECT_EQ(CellArray<ContentId>(), CellArray<ContentId>(0, 4));
+
+  CellArray<ContentId> moved = std::move(other);
+  EXPECT_EQ(moved.size(), 24u);
+  EXPECT_EQ(moved[23], 1);
+  moved = copy;
+  EXPECT_EQ(moved, a);
+
+  CellArray<std::uint8_t> bytes;
+  bytes.assign(33, 0xab);
+  bytes.assign(3, 1);
+  EXPECT_THAT(bytes, ElementsAre(1, 1, 1));
+}
+
 // Only a content id counts, whatever the params hold, at any place of a run.
 TEST(NodeCells, OtherContentMeansAnotherIdNotOtherParams) {
   std::vector<NodeCell> cells(40, NodeCell{0x1234, 0, 0});

@@ -592,8 +592,6 @@ class CellArray {
   [[nodiscard]] T* data() { return cells_.get(); }
   [[nodiscard]] const T* data() const { return cells_.get(); }
   [[nodiscard]] std::size_t size() const { return size_; }
-  [[nodiscard]] bool empty() const { return size_ == 0; }
-  [[nodiscard]] std::size_t capacity() const { return capacity_; }
   [[nodiscard]] T& operator[](std::size_t i) { return cells_[i]; }
   [[nodiscard]] const T& operator[](std::size_t i) const { return cells_[i]; }
   [[nodiscard]] T* begin() { return data(); }
@@ -652,7 +650,7 @@ class CellArray {
       std::memset(to, static_cast<unsigned char>(value), n);
     } else {
       static_assert(16 % sizeof(T) == 0);
-      std::array<T, 16 / sizeof(T)> pattern;
+      std::array<T, 16 / sizeof(T)> pattern{};
       pattern.fill(value);
       std::size_t k = 0;
       for (; k + pattern.size() <= n; k += pattern.size()) {

@@ -315,7 +315,7 @@ RegionBuffer Map::read_region(const NodePos& p1, const NodePos& p2, RegionData d
             }
           } else {
             gather_block_rows(&block->cells[static_cast<std::size_t>(Block::index_of({x0, y0, z}))],
-                              static_cast<std::size_t>(y1 - y0 + 1), length, &content[to],
+                              static_cast<std::size_t>(y1 - y0) + 1, length, &content[to],
                               &param1[to], &param2[to], row_length);
           }
         }

@@ -42,6 +42,7 @@ struct ProbeScript {
   std::function<void(Probe&)> on_activate;
   std::function<void(Probe&)> on_step;
   std::function<void(Probe&, ObjectHandle*)> on_punched;
+  std::function<void(const Probe&)> on_static_data;
 };
 
 // An entity whose hooks record themselves and run the test's script.
@@ -59,7 +60,10 @@ class Probe : public EntityLogic {
     script_.calls.push_back("step " + std::to_string(object().id()));
     if (script_.on_step) script_.on_step(*this);
   }
-  [[nodiscard]] std::string static_data() const override { return data; }
+  [[nodiscard]] std::string static_data() const override {
+    if (script_.on_static_data) script_.on_static_data(*this);
+    return data;
+  }
   void punched(ObjectHandle* hitter, double /*time_from_last_punch*/, const ToolCaps* /*tool_caps*/,
                const Vec3& /*dir*/) override {
     script_.calls.push_back("punched hp " + std::to_string(object().hp().value_or(-999)));
@@ -280,6 +284,35 @@ TEST_F(ObjectWorld, RemovedObjectAnswersNothingAndIgnoresChanges) {
   EXPECT_GT(spawn({0, 3, 0}).id(), copy.id());
 }
 
+TEST_F(ObjectWorld, EveryIdFindsItsObjectWhateverIdsAreMissingAroundIt) {
+  // Runs of ids gone at the front, in the middle and at the end, single gaps, before and
+  // after the list is compacted (a step compacts once more than half are gone).
+  std::vector<ObjectHandle> spawned;
+  for (int i = 0; i < 60; ++i) spawned.push_back(spawn({-4.0 + i % 8, 3, -4.0 + i / 8}));
+  auto gone = [](std::size_t i) { return i < 12 || (i >= 25 && i < 40) || i % 3 == 0 || i >= 57; };
+  for (std::size_t i = 0; i < spawned.size(); ++i) {
+    if (gone(i)) spawned[i].remove();
+  }
+  for (const bool compacted : {false, true}) {
+    if (compacted) game.step(0.05);
+    const ObjectId last = spawned.back().id();
+    for (ObjectId id = 0; id <= last + 2; ++id) {
+      const auto it = std::find_if(spawned.begin(), spawned.end(),
+                                   [&](const ObjectHandle& h) { return h.id() == id; });
+      const bool alive =
+          it != spawned.end() && !gone(static_cast<std::size_t>(it - spawned.begin()));
+      EXPECT_EQ(ObjectHandle(objects(), id).is_valid(), alive) << id << " compacted " << compacted;
+    }
+    // Found in any order, not only the order of the ids.
+    for (std::size_t i = spawned.size(); i-- > 0;) {
+      EXPECT_EQ(spawned[i].pos().has_value(), !gone(i)) << i;
+      if (!gone(i)) {
+        EXPECT_EQ(spawned[i].pos()->x, -4.0 + static_cast<double>(i % 8)) << i;
+      }
+    }
+  }
+}
+
 TEST_F(ObjectWorld, EachEntityStepsAfterItsPhysicsInIdOrder) {
   ObjectHandle a = spawn({-2, 5, 0});
   ObjectHandle b = spawn({2, 5, 0});
@@ -473,6 +506,27 @@ TEST_F(ObjectWorld, UnloadingStoresEntitiesAndLoadingActivatesThemWithTheSeconds
   EXPECT_GT(found[0].id(), other.id());  // a new object, with a new id
   EXPECT_EQ(probe(found[0]).data, "hunger=7");
   EXPECT_DOUBLE_EQ(probe(found[0]).seconds, 30.0);
+}
+
+TEST_F(ObjectWorld, RecordsOfABlockSkipWhatStaticDataRemovesAndLeaveOutWhatItSpawns) {
+  std::vector<ObjectHandle> mobs;
+  for (int i = 0; i < 4; ++i) mobs.push_back(spawn({1.5 + i, 1, 1.5}));
+  for (int i = 0; i < 4; ++i) probe(mobs[static_cast<std::size_t>(i)]).data = std::to_string(i);
+  // The first one's static data removes the third and spawns enough others that the store
+  // must grow its lists.
+  script.on_static_data = [&](const Probe& p) {
+    if (p.object() != mobs[0]) return;
+    mobs[2].remove();
+    for (int i = 0; i < 100; ++i)
+      static_cast<void>(objects().spawn_entity({2.5, 1, 2.5}, "test:arrow"));
+  };
+  std::vector<std::string> data;
+  for (const StoredObject& record : objects().records_for_block({0, 0, 0})) {
+    data.push_back(record.static_data);
+  }
+  EXPECT_EQ(data, (std::vector<std::string>{"0", "1", "3"}));
+  script.on_static_data = nullptr;
+  EXPECT_EQ(objects().records_for_block({0, 0, 0}).size(), 103u);
 }
 
 TEST_F(ObjectWorld, StoredRecordsOfAnUnknownKindStayStored) {

@@ -278,6 +278,8 @@ class ObjectStore {
 
   [[nodiscard]] Object* lookup(ObjectId id);
   [[nodiscard]] const Object* lookup(ObjectId id) const;
+  // Where the id is in ids_ (and objects_), removed or not; ids_.size() when it is not there.
+  [[nodiscard]] std::size_t index_of(ObjectId id) const;
   // Moves an entity, keeping its cell's list current.
   void place_entity(Object& object, const Vec3& pos);
   void index_entity(Object& object);

@@ -104,15 +104,27 @@ ObjectStore::Object* ObjectStore::lookup(ObjectId id) {
 }
 
 const ObjectStore::Object* ObjectStore::lookup(ObjectId id) const {
-  std::size_t index = last_found_;
-  if (index >= ids_.size() || ids_[index] != id) {
-    auto it = std::lower_bound(ids_.begin(), ids_.end(), id);
-    if (it == ids_.end() || *it != id) return nullptr;
-    index = static_cast<std::size_t>(it - ids_.begin());
-    last_found_ = index;
-  }
+  const std::size_t index = index_of(id);
+  if (index == ids_.size()) return nullptr;
   const Object& object = objects_[index];
   return object.alive ? &object : nullptr;
+}
+
+std::size_t ObjectStore::index_of(ObjectId id) const {
+  const std::size_t n = ids_.size();
+  if (last_found_ < n && ids_[last_found_] == id) return last_found_;
+  if (n == 0 || id < ids_.front() || id > ids_.back()) return n;
+  // The ids are distinct and ascending, so an id lies no further into the list from either
+  // end than it is from that end's id: where few ids are missing, the search is a look or two.
+  const std::size_t hi = std::min<std::size_t>(n - 1, id - ids_.front());
+  const std::size_t lo = n - 1 - std::min<std::size_t>(n - 1, ids_.back() - id);
+  if (lo > hi) return n;
+  const auto first = ids_.begin() + static_cast<std::ptrdiff_t>(lo);
+  const auto last = ids_.begin() + static_cast<std::ptrdiff_t>(hi) + 1;
+  const auto it = std::lower_bound(first, last, id);
+  if (it == last || *it != id) return n;
+  last_found_ = static_cast<std::size_t>(it - ids_.begin());
+  return last_found_;
 }
 
 ObjectStore::Object ObjectStore::hole(ObjectId id) {
@@ -393,12 +405,24 @@ std::vector<StoredObject> ObjectStore::records_for_block(const NodePos& block_po
   const std::vector<ObjectId> inside = ids_in_block(block_pos);
   if (inside.empty()) return out;
   out.reserve(out.size() + inside.size());
-  LogicCall call(*this);
+  // The entities of a block lie apart in memory: each one's parts are asked for before any is
+  // read, so that their cache misses overlap instead of coming one after another. Places in
+  // the list stay while logic runs (nothing is compacted then), but logic may remove objects.
+  std::vector<std::size_t> found;
+  found.reserve(inside.size());
   for (const ObjectId id : inside) {
-    const Object* object = lookup(id);
-    if (object == nullptr) continue;
-    EntityLogic* logic = object->logic.get();
-    StoredObject record{object->kind, object->pos, logic->static_data(), std::nullopt};
+    const std::size_t index = index_of(id);
+    if (index == ids_.size()) continue;
+    __builtin_prefetch(&objects_[index].alive);
+    __builtin_prefetch(&objects_[index].kind);
+    found.push_back(index);
+  }
+  for (const std::size_t index : found) __builtin_prefetch(objects_[index].logic.get());
+  LogicCall call(*this);
+  for (const std::size_t index : found) {
+    const Object& object = objects_[index];
+    if (!object.alive) continue;
+    StoredObject record{object.kind, object.pos, object.logic->static_data(), std::nullopt};
     out.push_back(std::move(record));
   }
   return out;

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <limits>
 #include <map>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -281,6 +282,28 @@ std::vector<engine::ContentId> register_numbered_nodes(engine::Registry& registr
   return ids;
 }
 
+// A record's body as zlib's own uncompress reads it from the record: nothing when the stream
+// does not read or does not hold exactly the size the record gives.
+std::optional<std::string> inflated_body(const std::string& bytes) {
+  std::size_t stream = 1;  // after the version byte and the size varint
+  std::uint64_t size = 0;
+  for (int shift = 0;; shift += 7) {
+    const auto b = static_cast<unsigned char>(bytes[stream++]);
+    size |= std::uint64_t(b & 0x7f) << shift;
+    if ((b & 0x80) == 0) break;
+  }
+  std::string body(size + 1, '\0');
+  uLongf body_size = size + 1;
+  if (uncompress(reinterpret_cast<Bytef*>(body.data()), &body_size,
+                 reinterpret_cast<const Bytef*>(bytes.data() + stream),
+                 static_cast<uLong>(bytes.size() - stream)) != Z_OK ||
+      body_size != size) {
+    return std::nullopt;
+  }
+  body.resize(body_size);
+  return body;
+}
+
 // Each way nodes are written (one node throughout; one-byte or two-byte name indices; params
 // once or per node), and the zlib stream around them, whose header and checksum the encoder
 // writes itself: zlib's own inflate must take the stream, checksum and all.
@@ -321,21 +344,7 @@ TEST(BlockRecord, EveryNodeLayoutRoundTripsThroughAStreamZlibReads) {
   };
   for (const auto& [what, block] : cases) {
     const std::string bytes = engine::encode_block_record(block, 2.5, objects, registry);
-    std::size_t stream = 1;  // after the version byte and the size varint
-    std::uint64_t size = 0;
-    for (int shift = 0;; shift += 7) {
-      const auto b = static_cast<unsigned char>(bytes[stream++]);
-      size |= std::uint64_t(b & 0x7f) << shift;
-      if ((b & 0x80) == 0) break;
-    }
-    std::string body(size + 1, '\0');
-    uLongf body_size = size + 1;
-    ASSERT_EQ(uncompress(reinterpret_cast<Bytef*>(body.data()), &body_size,
-                         reinterpret_cast<const Bytef*>(bytes.data() + stream),
-                         static_cast<uLong>(bytes.size() - stream)),
-              Z_OK)
-        << what;
-    EXPECT_EQ(body_size, size) << what;
+    EXPECT_TRUE(inflated_body(bytes).has_value()) << what;
 
     auto decoded = engine::decode_block_record(bytes, registry);
     ASSERT_TRUE(decoded.ok()) << what << ": " << decoded.error();
@@ -439,6 +448,16 @@ TEST(BlockRecord, RecordsMadeOnSeveralThreadsAreThoseOfOneEncoder) {
     for (std::size_t run = 0; run < runs.size(); ++run) {
       EXPECT_EQ(runs[run][i].bytes, expected) << "run " << run << ", record " << i;
       EXPECT_EQ(runs[run][i].errors, log.texts(LogLevel::error)) << "run " << run << ", " << i;
+      // The objects section handed back is the end of the record's body, "" for none.
+      const std::string& section = runs[run][i].objects;
+      if (s.objects->empty()) {
+        EXPECT_EQ(section, "") << "run " << run << ", record " << i;
+      } else {
+        const std::optional<std::string> body = inflated_body(expected);
+        ASSERT_TRUE(body.has_value());
+        EXPECT_TRUE(section.size() > 1 && section[0] == '\x02' && body->ends_with(section))
+            << "run " << run << ", record " << i;
+      }
     }
     with_errors += log.lines().empty() ? 0 : 1;
   }

@@ -78,6 +78,22 @@ struct BlockRecord {
                                               const std::vector<StoredObject>& objects,
                                               const Registry& registry, Log* log = nullptr,
                                               const NodePos& block_pos = {});
+// What one record is made of: encode_block_record's arguments. The block and the objects must
+// stay as they are until the records are made.
+struct BlockRecordSource {
+  const Block* block = nullptr;
+  double stored_at = 0;
+  const std::vector<StoredObject>* objects = nullptr;  // never null
+  NodePos block_pos;
+};
+// One record made: its bytes, the lines encode_block_record would have logged at "error", and
+// the record's objects section on its own ("" when it holds no objects), which a save keeps to
+// tell later whether the block's objects changed.
+struct EncodedBlockRecord {
+  std::string bytes;
+  std::vector<std::string> errors;
+  std::string objects;
+};
 // Encodes records as encode_block_record does, with one compression state for all of them.
 class BlockRecordEncoder {
  public:
@@ -90,30 +106,15 @@ class BlockRecordEncoder {
                                    const std::vector<StoredObject>& objects,
                                    const Registry& registry, Log* log = nullptr,
                                    const NodePos& block_pos = {});
-  // The same, with the lines it would log at "error" appended to errors instead.
-  [[nodiscard]] std::string encode(const Block* block, double stored_at,
-                                   const std::vector<StoredObject>& objects,
-                                   const Registry& registry, std::vector<std::string>& errors,
-                                   const NodePos& block_pos);
+  // The same, with the lines it would log at "error" and the objects section handed back.
+  [[nodiscard]] EncodedBlockRecord encode(const BlockRecordSource& source,
+                                          const Registry& registry);
 
  private:
   struct Stream;
   std::unique_ptr<Stream> stream_;
 };
 
-// What one record is made of: encode_block_record's arguments. The block and the objects must
-// stay as they are until the records are made.
-struct BlockRecordSource {
-  const Block* block = nullptr;
-  double stored_at = 0;
-  const std::vector<StoredObject>* objects = nullptr;  // never null
-  NodePos block_pos;
-};
-// One record made: its bytes, and the lines encode_block_record would have logged at "error".
-struct EncodedBlockRecord {
-  std::string bytes;
-  std::vector<std::string> errors;
-};
 // The records of a run of sources, each byte for byte what encode_block_record makes of it,
 // made on up to max_threads threads (the calling one among them), each with its own
 // compression state. Helper threads start with the batch and take sources in order; a run of

@@ -699,36 +699,39 @@ std::string BlockRecordEncoder::encode(const Block* block, double stored_at,
                                        const std::vector<StoredObject>& objects,
                                        const Registry& registry, Log* log,
                                        const NodePos& block_pos) {
-  std::vector<std::string> errors;
-  std::string bytes = encode(block, stored_at, objects, registry, errors, block_pos);
+  EncodedBlockRecord record = encode({block, stored_at, &objects, block_pos}, registry);
   if (log != nullptr) {
-    for (std::string& line : errors) log->error(std::move(line));
+    for (std::string& line : record.errors) log->error(std::move(line));
   }
-  return bytes;
+  return std::move(record.bytes);
 }
 
-std::string BlockRecordEncoder::encode(const Block* block, double stored_at,
-                                       const std::vector<StoredObject>& objects,
-                                       const Registry& registry, std::vector<std::string>& errors,
-                                       const NodePos& block_pos) {
+EncodedBlockRecord BlockRecordEncoder::encode(const BlockRecordSource& source,
+                                              const Registry& registry) {
+  ENGINE_ASSERT(source.objects != nullptr);
+  const Block* block = source.block;
+  EncodedBlockRecord record;
   ByteWriter& body = stream_->body;
   body.clear();
   NodeArrays nodes;  // filled below where there is a block
   if (block != nullptr) nodes.gather(*block);
   const std::uint64_t flags = block != nullptr ? node_flags(nodes) : 0;
   body.varint(flags);
-  body.f64(stored_at);
+  body.f64(source.stored_at);
   if (block != nullptr) {
-    write_nodes(body, stream_->names, nodes, *block, flags, registry, errors, block_pos);
+    write_nodes(body, stream_->names, nodes, *block, flags, registry, record.errors,
+                source.block_pos);
   }
-  write_objects(body, objects);
+  const std::size_t objects_at = body.bytes().size();
+  write_objects(body, *source.objects);
+  if (!source.objects->empty()) record.objects = body.bytes().substr(objects_at);
 
   ByteWriter head(0);
   head.u8(block_record_version);
   head.varint(body.bytes().size());
-  std::string bytes = head.take();
-  stream_->compress(body.bytes(), bytes);
-  return bytes;
+  record.bytes = head.take();
+  stream_->compress(body.bytes(), record.bytes);
+  return record;
 }
 
 std::string encode_block_record(const Block* block, double stored_at,
@@ -747,10 +750,7 @@ struct BlockRecordBatch::State {
   bool make_next(BlockRecordEncoder& encoder) {
     const std::size_t i = next.fetch_add(1, std::memory_order_relaxed);
     if (i >= sources.size()) return false;
-    const BlockRecordSource& source = sources[i];
-    ENGINE_ASSERT(source.objects != nullptr);
-    records[i].bytes = encoder.encode(source.block, source.stored_at, *source.objects, registry,
-                                      records[i].errors, source.block_pos);
+    records[i] = encoder.encode(sources[i], registry);
     ready[i].store(true, std::memory_order_release);
     ready[i].notify_one();
     return true;

@@ -344,7 +344,7 @@ Result<SaveReport> WorldStorage::save(const SaveContent& content) {
     double stored_at = 0;
     std::vector<StoredObject> objects;
     std::unique_ptr<BlockRecord> dropped;  // a block handed back to storage, read again
-    std::string encoded_objects;
+    std::string encoded_objects;           // the record's objects section, once it is made
   };
   struct Line {
     std::size_t before_write;
@@ -364,10 +364,12 @@ Result<SaveReport> WorldStorage::save(const SaveContent& content) {
       }
       continue;
     }
-    std::string encoded_objects = objects.empty() ? std::string() : encode_objects(objects);
-    auto saved = saved_objects_.find(key);
-    const std::string& before = saved != saved_objects_.end() ? saved->second : std::string();
-    if (changed.count(key) == 0 && encoded_objects == before) continue;
+    // A block the map did not change is written when its objects did.
+    if (changed.count(key) == 0) {
+      auto saved = saved_objects_.find(key);
+      const std::string& before = saved != saved_objects_.end() ? saved->second : std::string();
+      if ((objects.empty() ? std::string() : encode_objects(objects)) == before) continue;
+    }
     Write w;
     w.key = key;
     w.block = map.find_block(bp);
@@ -386,10 +388,7 @@ Result<SaveReport> WorldStorage::save(const SaveContent& content) {
       w.stored_at = w.dropped->stored_at;
     }
     w.remove = w.block == nullptr && objects.empty();
-    if (!w.remove) {
-      w.objects = std::move(objects);
-      w.encoded_objects = std::move(encoded_objects);
-    }
+    if (!w.remove) w.objects = std::move(objects);
     writes.push_back(std::move(w));
   }
 
@@ -419,6 +418,7 @@ Result<SaveReport> WorldStorage::save(const SaveContent& content) {
       for (std::string& error : record.errors) {
         ordered.push_back({i, LogLevel::error, std::move(error)});
       }
+      writes[i].encoded_objects = std::move(record.objects);
       return std::move(record.bytes);
     };
     auto write_all = [&]() -> Status {
@@ -468,11 +468,11 @@ Result<SaveReport> WorldStorage::save(const SaveContent& content) {
   }
 
   // Committed: only now do the marks move, so a failed save is retried in full next time.
-  for (const Write& w : writes) {
+  for (Write& w : writes) {
     if (w.encoded_objects.empty()) {
       saved_objects_.erase(w.key);
     } else {
-      saved_objects_[w.key] = w.encoded_objects;
+      saved_objects_[w.key] = std::move(w.encoded_objects);
     }
   }
   for (std::int64_t key : changed) map.mark_block_saved(pos_from_key(key));

@@ -413,8 +413,12 @@ std::vector<StoredObject> ObjectStore::records_for_block(const NodePos& block_po
   for (const ObjectId id : inside) {
     const std::size_t index = index_of(id);
     if (index == ids_.size()) continue;
-    __builtin_prefetch(&objects_[index].alive);
-    __builtin_prefetch(&objects_[index].kind);
+    // Its position and its kind may each lie across two cache lines: both ends are asked for.
+    const Object& object = objects_[index];
+    __builtin_prefetch(&object.alive);
+    __builtin_prefetch(&object.pos.z);
+    __builtin_prefetch(&object.kind);
+    __builtin_prefetch(reinterpret_cast<const char*>(&object.kind + 1) - 1);
     found.push_back(index);
   }
   for (const std::size_t index : found) __builtin_prefetch(objects_[index].logic.get());

@@ -4,6 +4,7 @@
 #include <set>
 #include <system_error>
 #include <thread>
+#include <unordered_set>
 #include <variant>
 
 #include "engine/files.hpp"
@@ -331,7 +332,11 @@ Result<SaveReport> WorldStorage::save(const SaveContent& content) {
     for (const NodePos& bp : content.objects->blocks_with_stored_objects()) {
       candidates.insert(pos_key(bp));
     }
-    for (const NodePos& bp : content.object_blocks) candidates.insert(pos_key(bp));
+    // Many entities share a block: each block goes into the ordered set once.
+    std::unordered_set<std::int64_t> object_blocks;
+    object_blocks.reserve(content.object_blocks.size());
+    for (const NodePos& bp : content.object_blocks) object_blocks.insert(pos_key(bp));
+    candidates.insert(object_blocks.begin(), object_blocks.end());
   }
 
   // What the save writes, in block order; the records are made once everything is gathered.

@@ -45,15 +45,21 @@ class MapTest : public ::testing::Test {
 const NodePos origin{0, 0, 0};
 const NodePos far_away{1000, 0, 0};
 
-// Cells moved to three arrays and back, whole rows at once and the rest one by one, against
-// the same moves made field by field: runs of every length around one and two rows, from
-// several starts inside a block, with every byte of a cell different.
-TEST(NodeCells, GatherAndScatterMoveEveryFieldOfEveryCell) {
+// A block whose cells all differ, with ids above 0x8000 and params above 127 among them.
+Block distinct_cells() {
   Block block;
   for (std::size_t i = 0; i < block.cells.size(); ++i) {
     block.cells[i] = NodeCell{static_cast<ContentId>(0x9100 + i), static_cast<std::uint8_t>(i * 7),
                               static_cast<std::uint8_t>(255 - i)};
   }
+  return block;
+}
+
+// Cells moved to three arrays and back, whole rows at once and the rest one by one, against
+// the same moves made field by field: runs of every length around one and two rows, from
+// several starts inside a block, with every byte of a cell different.
+TEST(NodeCells, GatherAndScatterMoveEveryFieldOfEveryCell) {
+  const Block block = distinct_cells();
   for (const std::size_t start :
        {std::size_t{0}, std::size_t{5}, std::size_t{16}, std::size_t{4050}}) {
     for (std::size_t n = 0; n <= 40 && start + n <= block.cells.size(); ++n) {
@@ -84,11 +90,7 @@ TEST(NodeCells, GatherAndScatterMoveEveryFieldOfEveryCell) {
 // whole and part rows from several starts, one row and many, with room between the runs that
 // stays untouched.
 TEST(NodeCells, BlockRowsGatherAsTheCellByCellCopy) {
-  Block block;
-  for (std::size_t i = 0; i < block.cells.size(); ++i) {
-    block.cells[i] = NodeCell{static_cast<ContentId>(0x9100 + i), static_cast<std::uint8_t>(i * 7),
-                              static_cast<std::uint8_t>(255 - i)};
-  }
+  const Block block = distinct_cells();
   struct Case {
     std::size_t start, rows, length, stride;
   };

@@ -375,13 +375,10 @@ TEST(BlockRecord, NamesAreNumberedInTheOrderNodesFirstShowThem) {
   block.cells[700].content = id("test:a");
   block.cells[4095].content = id("test:c");
   block.cells[1].param1 = 1;  // not one node throughout
-  const std::string bytes = engine::encode_block_record(&block, 0, {}, registry);
-  std::string body(1 << 16, '\0');
-  uLongf body_size = body.size();
-  ASSERT_EQ(uncompress(reinterpret_cast<Bytef*>(body.data()), &body_size,
-                       reinterpret_cast<const Bytef*>(bytes.data() + 3),
-                       static_cast<uLong>(bytes.size() - 3)),
-            Z_OK);
+  const std::optional<std::string> inflated =
+      inflated_body(engine::encode_block_record(&block, 0, {}, registry));
+  ASSERT_TRUE(inflated.has_value());
+  const std::string& body = *inflated;
   // After the flags and the time: the name count, then each name with its length.
   std::size_t at = 1 + 8;
   std::vector<std::string> names(static_cast<unsigned char>(body[at++]));
@@ -448,15 +445,19 @@ TEST(BlockRecord, RecordsMadeOnSeveralThreadsAreThoseOfOneEncoder) {
     for (std::size_t run = 0; run < runs.size(); ++run) {
       EXPECT_EQ(runs[run][i].bytes, expected) << "run " << run << ", record " << i;
       EXPECT_EQ(runs[run][i].errors, log.texts(LogLevel::error)) << "run " << run << ", " << i;
-      // The objects section handed back is the end of the record's body, "" for none.
+      // The objects section handed back is the end of the record's body, byte for byte what
+      // a record of the objects alone holds after its flags and time; "" for none.
       const std::string& section = runs[run][i].objects;
       if (s.objects->empty()) {
         EXPECT_EQ(section, "") << "run " << run << ", record " << i;
       } else {
         const std::optional<std::string> body = inflated_body(expected);
-        ASSERT_TRUE(body.has_value());
-        EXPECT_TRUE(section.size() > 1 && section[0] == '\x02' && body->ends_with(section))
-            << "run " << run << ", record " << i;
+        const std::optional<std::string> alone =
+            inflated_body(engine::encode_block_record(nullptr, 0, *s.objects, registry));
+        ASSERT_TRUE(body.has_value() && alone.has_value());
+        const std::string objects_alone = alone->substr(1 + 8);
+        EXPECT_EQ(section, objects_alone) << "run " << run << ", record " << i;
+        EXPECT_TRUE(body->ends_with(objects_alone)) << "run " << run << ", record " << i;
       }
     }
     with_errors += log.lines().empty() ? 0 : 1;

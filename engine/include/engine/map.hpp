@@ -656,7 +656,7 @@ class CellArray {
       for (; k + pattern.size() <= n; k += pattern.size()) {
         std::memcpy(to + k, pattern.data(), sizeof pattern);
       }
-      for (; k < n; ++k) to[k] = value;
+      std::memcpy(to + k, pattern.data(), (n - k) * sizeof(T));  // fewer than a pattern left
     }
   }
 
